@@ -32,14 +32,25 @@ const build = (how === "one-file"
   examples.map((name, i) => `import sample${i} from ${JSON.stringify(`./${name}`)};\n`).join("") +
   `export const samples = {${examples.map((name, i) =>
     `${JSON.stringify(`examples/${name}`)}: sample${i}`).join(", ")}};\n`;
+// psviewer:worker is the script of a program's worker, bundled on its own:
+// the page starts each worker from it as text, which works in the site and
+// in the one-file page alike.
+const worker = await esbuild.build({
+  entryPoints: [join(here, "worker.js")],
+  bundle: true,
+  format: "iife",
+  minify: true,
+  write: false,
+  logLevel: "warning",
+});
 const ours = {
   name: "psviewer",
   setup(bundle) {
     bundle.onResolve({ filter: /^psviewer:/ }, ({ path }) => ({ path, namespace: "psviewer" }));
     bundle.onLoad({ filter: /.*/, namespace: "psviewer" }, ({ path }) =>
-      path === "psviewer:program"
-        ? { contents: readFileSync(program), loader: "text" }
-        : { contents: build, resolveDir: resolve(examplesFolder), loader: "js" });
+      path === "psviewer:program" ? { contents: readFileSync(program), loader: "text" }
+        : path === "psviewer:worker" ? { contents: worker.outputFiles[0].text, loader: "text" }
+          : { contents: build, resolveDir: resolve(examplesFolder), loader: "js" });
   },
 };
 

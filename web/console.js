@@ -3,28 +3,51 @@
 // last lines only, and says how many went before them: hours of redraws
 // that print keep the page's memory flat.
 const view = document.getElementById("console");
-const scrollback = { lines: 10000, chars: 4 << 20 };
+const scrollback = { lines: 10000, chars: 256 << 10 };
 let pending = new Uint8Array(1 << 16);  // bytes not yet shown
 let pendingLength = 0;
+let pendingCut = -1;  // the lines cut from its start, or -1 where none were
 const decoder = new TextDecoder();
 let kept = "";       // the console's text, its last lines
 let keptLines = 0;   // the line ends in it
 let dropped = 0;     // the lines dropped before it
 let partial = "";    // its last line, not yet ended, for the words below
 
-export function write(byte) {
-  if (byte === null) return;
-  if (pendingLength === 0) requestAnimationFrame(flush);
-  if (pendingLength === pending.length) {
-    const grown = new Uint8Array(2 * pending.length);
-    grown.set(pending);
+// The bytes the console keeps at most, for what writes to it.
+export const keptBytes = scrollback.chars;
+
+// Bytes the program wrote, a chunk at a time; cut lines went before them
+// unseen, and so does all that waits before them.
+export function write(bytes, cut = 0) {
+  if (bytes.length === 0 && cut === 0) return;
+  if (pendingLength === 0 && pendingCut < 0) showSoon();
+  if (cut > 0) {
+    pendingCut = Math.max(pendingCut, 0) + countLines(pending.subarray(0, pendingLength), 10) +
+      cut;
+    pendingLength = 0;
+  }
+  if (pendingLength + bytes.length > pending.length) {
+    const grown = new Uint8Array(2 * (pendingLength + bytes.length));
+    grown.set(pending.subarray(0, pendingLength));
     pending = grown;
   }
-  pending[pendingLength++] = byte;
+  pending.set(bytes, pendingLength);
+  pendingLength += bytes.length;
+  // A program may print faster than frames are shown (or than a hidden
+  // tab shows any): what cannot stay goes before it is shown, so that the
+  // bytes waiting stay bounded too.
+  if (pendingLength > 2 * scrollback.chars) {
+    // A line longer than all that is kept loses its start.
+    const end = pending.subarray(0, pendingLength).indexOf(10, pendingLength - scrollback.chars);
+    const from = end < 0 ? pendingLength - scrollback.chars : end + 1;
+    pendingCut = Math.max(pendingCut, 0) + countLines(pending.subarray(0, from), 10);
+    pending.copyWithin(0, from, pendingLength);
+    pendingLength -= from;
+  }
 }
 
 export function say(text) {
-  for (const byte of new TextEncoder().encode(text)) write(byte);
+  write(new TextEncoder().encode(text));
 }
 
 // The line ends in a text, or in bytes (where newline is 10).
@@ -34,15 +57,29 @@ function countLines(text, newline = "\n") {
   return count;
 }
 
+// Showing the text costs the page's thread in proportion to its length
+// (the layout of a long text above all): while a program writes without
+// pause, the console is shown again no sooner than four times what the
+// last showing cost, so that keys and clicks are still answered.
+let shownAt = 0;
+let showingCost = 0;
+function showSoon() {
+  const wait = shownAt + 4 * showingCost - performance.now();
+  if (wait > 0) setTimeout(() => requestAnimationFrame(flush), wait);
+  else requestAnimationFrame(flush);
+}
+
 function flush() {
+  const start = performance.now();
   let bytes = pending.subarray(0, pendingLength);
   // Output that cannot stay is counted, not decoded: a pass that prints
   // megabytes leaves less garbage behind. What fits in the bound from the
   // last whole lines stays, and nothing before them.
   const from = bytes.length > scrollback.chars
     ? bytes.indexOf(10, bytes.length - scrollback.chars) + 1 : 0;
-  if (from > 0) {
-    dropped += keptLines + countLines(bytes.subarray(0, from), 10);
+  if (from > 0 || pendingCut >= 0) {
+    dropped += keptLines + Math.max(pendingCut, 0) + countLines(bytes.subarray(0, from), 10);
+    pendingCut = -1;
     kept = "";
     keptLines = 0;
     decoder.decode();  // a character begun in what is dropped goes with it
@@ -71,6 +108,8 @@ function flush() {
   view.textContent = (dropped ? `[${dropped} earlier lines dropped: ` +
     `the console keeps the last ${scrollback.lines} lines]\n` : "") + kept;
   view.scrollTop = view.scrollHeight;
+  shownAt = performance.now();
+  showingCost = shownAt - start;
 }
 
 // The words the program said it does not support. A token's fate depends

@@ -7,8 +7,7 @@ import { hideLink, openLink, showLink } from "./links.js";
 import { oneWord, pageOf, visible } from "./names.js";
 import { addPage, hooks, keep, pages, refused, restore, touched } from "./pages.js";
 import {
-  end, hasWebGL, passTime, prepareWhenIdle, programModule, redraw, running, start, store,
-  whenShown,
+  end, passTime, prepareWhenIdle, programModule, redraw, running, start, store, whenShown,
 } from "./program.js";
 
 const field = document.getElementById("filename");
@@ -80,10 +79,6 @@ function show(name) {
 async function enter(line) {
   const name = line.trim().split(/\s+/)[0] || "";
   if (!name || field.disabled) return;
-  if (!hasWebGL()) {
-    say("This browser cannot draw the page: WebGL is off or missing.\n");
-    return;
-  }
   applyEdit();
   end();
   shown = null;

@@ -64,9 +64,10 @@ after(async () => {
 
 // A fresh page of the site, in a context of its own (its storage empty);
 // any error thrown in it fails the test.
-async function open(which = browser, address = site.url) {
+async function open(which = browser, address = site.url, script = null) {
   const context = await which.createBrowserContext();
   const page = await context.newPage();
+  if (script) await page.evaluateOnNewDocument(script);
   page.close = () => context.close();
   if (which === browser) await page.setViewport({ width: 1300, height: 900 });
   page.errors = [];
@@ -322,7 +323,9 @@ test("a page of a million lines is drawn", async () => {
 test("without WebGL the console says so, and nothing is thrown", async () => {
   const plain = await launch(["--disable-webgl", "--disable-3d-apis"]);
   try {
-    const page = await open(plain);
+    // These switches leave WebGL on in workers: the page is kept from them.
+    const page = await open(plain, site.url,
+      () => delete HTMLCanvasElement.prototype.transferControlToOffscreen);
     await page.type("#filename", "examples/sample.ps");
     await page.keyboard.press("Enter");
     await page.waitForFunction(() =>
@@ -343,8 +346,9 @@ test("another name, entered or clicked, ends the page shown and shows its own", 
   assert.equal(await page.$eval("#filename", (field) => field.disabled), false);
   await enter(page, "examples/sample.ps");
   // An ended program leaves no listener on the window or the document to
-  // hold its memory, and its GL context is let go.
-  await page.evaluate(() => { window.endedGL = document.getElementById("canvas").getContext("webgl"); });
+  // hold its memory, and its worker, with its GL context, is ended.
+  let ended = 0;
+  page.on("workerdestroyed", () => ++ended);
   const session = await page.createCDPSession();
   const listeners = async () => (await Promise.all(["window", "document"].map(async (expression) =>
     (await session.send("DOMDebugger.getEventListeners", { objectId: (await session.send(
@@ -359,7 +363,24 @@ test("another name, entered or clicked, ends the page shown and shows its own", 
   assertSameConsole(second, desktop.console, "examples/shapes.ps");
   assertSamePixels(await canvasPixels(page), desktop.image);
   assert.equal(await listeners(), listening);
-  assert.equal(await page.evaluate(() => window.endedGL.isContextLost()), true);
+  assert.equal(ended, 1);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("a page that prints without end holds nothing up: another name shows at once", async () => {
+  const square = join(work, "square.ps");
+  writeFileSync(square, "1 2 add\n".repeat(200000));  // each add prints the whole stack
+  const page = await open();
+  await choose(page, [square]);
+  await page.type("#filename", "square.ps");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.body.dataset.slow !== undefined);
+  const before = await frames(page);
+  await page.evaluate(() => [...document.querySelectorAll("#page-list button")]
+    .find((button) => button.textContent === "examples/sample.ps").click());
+  await page.waitForFunction((n) => Number(document.body.dataset.frames) > n,
+    { timeout: 1000 }, before);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
