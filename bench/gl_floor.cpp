@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "opengl.h"
+#include "window.h"
 
 namespace {
 
@@ -58,10 +59,10 @@ int main(int argc, char** argv) {
   glutInit(&one, argv);
   glutInitDisplayMode(GLUT_DOUBLE);
   glutInitWindowPosition(100, 100);
-  glutInitWindowSize(540, 700);
+  glutInitWindowSize(windowWidth, windowHeight);
   glutCreateWindow("gl_floor");
   glutDisplayFunc(drawPoints);
-  glViewport(0, 0, 540, 700);
+  glViewport(0, 0, windowWidth, windowHeight);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   gluOrtho2D(0, 612, 0, 792);

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     viewer.outputOnceAtLeast(10);  // the prompt: start-up is done
     Clock::time_point start = Clock::now();
     viewer.type(page.filename().string() + "\n");
-    Window window = waitForWindow(viewerTitle);
+    Window window = waitForWindow(windowTitle);
     Clock::time_point deadline = start + std::chrono::seconds(600);
     while (viewer.printed.find(lastLine) == std::string::npos &&
            Clock::now() < deadline) {

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   Viewer viewer(page.parent_path().string());
   viewer.outputOnceAtLeast(10);
   viewer.type(page.filename().string() + "\n");
-  Window window = waitForWindow(viewerTitle);
+  Window window = waitForWindow(windowTitle);
   viewer.outputOnce([&](const std::string& out) { return count(out, last); },
                     std::chrono::seconds(600));
   size_t passes = count(viewer.outputOnceQuiet(), last);

@@ -91,9 +91,21 @@ endif()
 install(FILES ${examples} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# What the package says of itself, in the Debian package and in its AppStream
+# metadata alike.
+set(package_summary "Viewer for a small subset of PostScript")
+set(package_description
+    "psviewer asks for the name of a text file and shows it as one US Letter
+page in a window. Numbers go on an operand stack; add sums the two top values
+and traces the stack on the console, moveto draws a line from the page
+origin, and arc draws a circle. Every redraw reads the file again, so an
+edited page shows at once. Sample pages are in
+/usr/share/doc/psviewer/examples.")
+
 # A desktop's menu lists the viewer with its icon, opened in a terminal,
 # since it asks for the page on its console; software centres read its
-# AppStream metadata, dated by the changelog as the manual page is.
+# AppStream metadata, dated by the changelog as the manual page is. The id
+# is the project's address, reversed.
 set(appstream_id example.c_seed_0811ede0.psviewer)
 set(metainfo ${CMAKE_CURRENT_BINARY_DIR}/${appstream_id}.metainfo.xml)
 configure_file(docs/psviewer.metainfo.xml.in ${metainfo} @ONLY)
@@ -138,15 +150,8 @@ install(FILES ${copyright} ${changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # cpack -G DEB, in the build folder, makes psviewer_VERSION_ARCH.deb; its
 # dependencies are read off the binary by dpkg-shlibdeps.
 set(CPACK_PACKAGE_CONTACT "${maintainer}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "viewer for a small subset of PostScript")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "psviewer asks for the name of a text file and shows it as one US Letter
-page in a window. Numbers go on an operand stack; add sums the two top values
-and traces the stack on the console, moveto draws a line from the page
-origin, and arc draws a circle. Every redraw reads the file again, so an
-edited page shows at once. Sample pages are in
-/usr/share/doc/psviewer/examples.")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${package_summary}")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${package_description}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

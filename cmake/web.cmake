@@ -45,8 +45,9 @@ function(bundle how output program)
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${PSVIEWER_NODE} ${PROJECT_SOURCE_DIR}/web/build.mjs ${how} ${ARGV3}
-            ${program} ${PROJECT_SOURCE_DIR}/examples ${PSVIEWER_NODE_MODULES}
-    DEPENDS ${program} ${bundle_depends}
+            ${program} ${PROJECT_SOURCE_DIR}/examples
+            ${CMAKE_BINARY_DIR}/generated/window.json ${PSVIEWER_NODE_MODULES}
+    DEPENDS ${program} ${bundle_depends} ${CMAKE_BINARY_DIR}/generated/window.json
     VERBATIM)
 endfunction()
 
@@ -54,8 +55,7 @@ foreach(example IN LISTS examples)
   get_filename_component(name ${example} NAME)
   configure_file(${example} ${site}/examples/${name} COPYONLY)
 endforeach()
-configure_file(web/index.html ${site}/index.html COPYONLY)
-bundle(site ${site}/page.js $<TARGET_FILE:psviewer> ${site})
+bundle(site "${site}/page.js;${site}/index.html" $<TARGET_FILE:psviewer> ${site})
 add_custom_command(
   OUTPUT ${site}/psviewer.wasm
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
@@ -67,4 +67,5 @@ add_custom_command(
 # program's WebAssembly too.
 set(one_file ${CMAKE_BINARY_DIR}/psviewer-${PROJECT_VERSION}.html)
 bundle(one-file ${one_file} $<TARGET_FILE:psviewer> ${one_file})
-add_custom_target(web_page ALL DEPENDS ${site}/page.js ${site}/psviewer.wasm ${one_file})
+add_custom_target(web_page ALL DEPENDS ${site}/page.js ${site}/index.html ${site}/psviewer.wasm
+                  ${one_file})

@@ -19,8 +19,7 @@ const float arcStep = 3.6F;
 // would need gigabytes. Waiting for the queued drawing after a fixed number
 // of segments keeps the memory flat whatever the page holds. The calls,
 // their order and every pixel stay as they were; only the queue is emptied
-// sooner. 4096 segments cost the least time of the counts measured (1024
-// to 65536): the queue then stays within the processor's caches.
+// sooner. 4096 segments keep the queue near a megabyte.
 const int segmentsPerFinish = 4096;
 int segmentsQueued = 0;
 

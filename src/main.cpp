@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   glutInitDisplayMode(GLUT_DOUBLE);
   glutInitWindowPosition(100, 100);
   glutInitWindowSize(windowWidth, windowHeight);
-  glutCreateWindow("Postscript viewer by Tolvane");
+  glutCreateWindow(windowTitle);
   glutDisplayFunc(display);
   glutTimerFunc(watchInterval, watchFile, 0);
   initView(windowWidth, windowHeight);

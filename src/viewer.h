@@ -6,11 +6,12 @@
 #include <istream>
 #include <string>
 
-// A US Letter sheet is 8.5 x 11 inches; a point is 1/72 inch. The window is
-// 700 pixels high and as wide as the page's shape allows.
-const double pageAspect = 8.5 / 11.0;
-const int windowHeight = 700;
-const int windowWidth = static_cast<int>(windowHeight * pageAspect);
+#include "window.h"
+
+// A US Letter sheet is 8.5 x 11 inches; a point is 1/72 inch. The window
+// (window.h) is as wide as the page's shape allows at its height.
+constexpr double pageAspect = 8.5 / 11.0;
+static_assert(windowWidth == static_cast<int>(windowHeight * pageAspect));
 const double pageWidth = 72.0 * 8.5;
 const double pageHeight = 72.0 * 11.0;
 

@@ -6,9 +6,9 @@
 // last pass read.
 #pragma once
 
-// How often the file is looked at, in milliseconds: a save shows within a
-// fifth of a second, and the looks cost nothing measurable.
-const unsigned watchInterval = 200;
+// How often the file is looked at, watchInterval (window.h): a save shows
+// within a fifth of a second, and the looks cost nothing measurable.
+#include "window.h"
 
 // Notes the file's status as the pass about to read it finds it. The
 // redraw pass calls it before it opens the file, so that a save made while

@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "expected.h"
 #include "read_file.h"
+#include "window.h"
 
 namespace fs = std::filesystem;
 
@@ -79,17 +79,25 @@ TEST_F(ProcessTest, ShowsTheSamplePageOnEveryRedraw) {
 
 TEST_F(ProcessTest, SetsUpTheWindowAfterTheNameIsRead) {
   ViewerRun r = run("sample.ps\n");
+  std::string size =
+      std::to_string(windowWidth) + "," + std::to_string(windowHeight);
   EXPECT_EQ(r.err,
             "glutInit()\n"
             "glutInitDisplayMode(2)\n"
             "glutInitWindowPosition(100,100)\n"
-            "glutInitWindowSize(540,700)\n"
-            "glutCreateWindow(" +
-                std::string(viewerTitle) +
+            "glutInitWindowSize(" +
+                size +
+                ")\n"
+                "glutCreateWindow(" +
+                std::string(windowTitle) +
                 ")\n"
                 "glutDisplayFunc()\n"
-                "glutTimerFunc(200,0)\n"
-                "glViewport(0,0,540,700)\n"
+                "glutTimerFunc(" +
+                std::to_string(watchInterval) +
+                ",0)\n"
+                "glViewport(0,0," +
+                size +
+                ")\n"
                 "glMatrixMode(5889)\n"
                 "glLoadIdentity()\n"
                 "gluOrtho2D(0,612,0,792)\n"

@@ -20,7 +20,6 @@ namespace {
 
 TEST(PageTest, ConstantsFollowTheLetterSheet) {
   EXPECT_EQ(pageAspect, 8.5 / 11.0);
-  EXPECT_EQ(windowWidth, 540);  // 700 * 8.5 / 11 = 540.9..., truncated
   EXPECT_EQ(pageWidth, 612.0);
   EXPECT_EQ(pageHeight, 792.0);
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "expected.h"
+#include "window.h"
 
 using Clock = std::chrono::steady_clock;
 

@@ -40,7 +40,7 @@ bool writePng(const Image& image, const char* path) {
 // Saves the viewer's window once it shows its picture, closes it, and
 // prints the console; 0 when all went well and the viewer ended with 0.
 int show(Viewer& viewer, const char* png, std::chrono::seconds limit) {
-  Window window = waitForWindow(viewerTitle, limit);
+  Window window = waitForWindow(windowTitle, limit);
   Image image = window ? waitForPicture(window) : Image{};
   bool written = image.width > 0 && writePng(image, png);
   if (window) sendDeleteWindow(window);

@@ -1,7 +1,7 @@
 // The page: a name typed or a page's button clicked shows that page in a
 // new program; files come in by the picker or dropped; the page shown is
 // edited, saved, and linked to.
-import { samples } from "psviewer:build";
+import { lookInterval, samples } from "psviewer:build";
 import { say, unsupported, whenUnsupported } from "./console.js";
 import { hideLink, openLink, showLink } from "./links.js";
 import { oneWord, pageOf, visible } from "./names.js";
@@ -217,7 +217,7 @@ if ("showOpenFilePicker" in window) {
     }
     await reread();
   });
-  setInterval(reread, 200);
+  setInterval(reread, lookInterval);
 }
 // The time and size each file had when it was last read; a file missing for
 // a moment, as while some editors save, is read when it is back.

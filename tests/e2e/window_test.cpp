@@ -55,9 +55,9 @@ std::string console(const Program& program, const std::string& text) {
 const std::string sampleTrace = readFile(PSVIEWER_CASES_DIR "/sample.out");
 
 // Where the page projection puts page point (x, y): column and row of the
-// 540 x 700 window, counted from its top-left corner.
-double columnOf(double x) { return x * 540 / 612; }
-double rowOf(double y) { return 700 - y * 700 / 792; }
+// window, counted from its top-left corner.
+double columnOf(double x) { return x * windowWidth / 612; }
+double rowOf(double y) { return windowHeight - y * windowHeight / 792; }
 
 // True when some dark pixel lies within one pixel of page point (x, y).
 bool darkNear(const Image& image, double x, double y) {
@@ -113,7 +113,8 @@ testing::AssertionResult showsExactly(const Image& image,
   for (int row = 0; row < image.height; ++row)
     for (int col = 0; col < image.width; ++col) {
       if (!image.dark(col, row)) continue;
-      double x = (col + 0.5) * 612 / 540, y = (700 - row - 0.5) * 792 / 700;
+      double x = (col + 0.5) * 612 / windowWidth,
+             y = (windowHeight - row - 0.5) * 792 / windowHeight;
       double nearest = 1e9;
       for (const Line& l : lines)
         nearest = std::min(nearest, distanceToLine(l, x, y));
@@ -161,7 +162,7 @@ class WindowTest : public testing::TestWithParam<Program> {
               const std::string& contents) {
     writePage(name, contents);
     viewer.type(name + "\n");
-    return waitForWindow(viewerTitle);
+    return waitForWindow(windowTitle);
   }
   // Waits for the first pass and then until the console has been quiet for
   // a second, so that every redraw asked for so far has run, and returns
@@ -188,11 +189,11 @@ TEST_P(WindowTest, PromptsBeforeAnyWindowExists) {
   // The program is blocked on reading the name: no window may appear.
   Clock::time_point until = Clock::now() + std::chrono::milliseconds(500);
   while (Clock::now() < until) {
-    ASSERT_EQ(findWindow(viewerTitle), 0u);
+    ASSERT_EQ(findWindow(windowTitle), 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   viewer.type("page.ps\n");
-  EXPECT_NE(waitForWindow(viewerTitle), 0u);
+  EXPECT_NE(waitForWindow(windowTitle), 0u);
 }
 
 TEST_P(WindowTest, ShowsTheSamplePageAndClosesLikeAnyWindow) {
@@ -203,13 +204,13 @@ TEST_P(WindowTest, ShowsTheSamplePageAndClosesLikeAnyWindow) {
 
   // The window, with its frame where it has one (Windows places the frame
   // at the position asked for), is at (100, 100); what it draws in is
-  // 540 x 700.
+  // the window's size.
   Geometry g = windowGeometry(window),
            area = windowGeometry(drawingArea(window));
   EXPECT_EQ(g.x, 100);
   EXPECT_EQ(g.y, 100);
-  EXPECT_EQ(area.width, 540);
-  EXPECT_EQ(area.height, 700);
+  EXPECT_EQ(area.width, windowWidth);
+  EXPECT_EQ(area.height, windowHeight);
 
   ASSERT_FALSE(sampleTrace.empty());
   std::string expected = console("Filename: " + sampleTrace);
@@ -217,7 +218,7 @@ TEST_P(WindowTest, ShowsTheSamplePageAndClosesLikeAnyWindow) {
       viewer.outputOnceAtLeast(expected.size()).substr(0, expected.size()),
       expected);
   Image image = waitForPicture(window);
-  ASSERT_EQ(image.width, 540);
+  ASSERT_EQ(image.width, windowWidth);
   EXPECT_TRUE(showsExactly(image, {{0, 0, 100, 200}}, {{300, 400, 75}}));
 
   sendDeleteWindow(window);
@@ -413,7 +414,7 @@ Shown pageShown(const Program& program, const std::string& folder,
                 const std::string& page) {
   Viewer viewer(folder, program.command);
   viewer.type(page + "\n");
-  Window window = waitForWindow(viewerTitle);
+  Window window = waitForWindow(windowTitle);
   if (!window) return {};
   Image image = waitForPicture(window);
   sendDeleteWindow(window);
@@ -477,7 +478,7 @@ TEST_P(PictureTest, ShowsWhatTheLinuxBuildShows) {
   const auto& [program, page] = GetParam();
   Shown expected = pageShown(linuxBuild, page.folder, page.name);
   Shown shown = pageShown(program, page.folder, page.name);
-  ASSERT_EQ(expected.image.width, 540);
+  ASSERT_EQ(expected.image.width, windowWidth);
   ASSERT_EQ(shown.image.width, expected.image.width);
   ASSERT_EQ(shown.image.height, expected.image.height);
   size_t differ = 0;
@@ -541,7 +542,7 @@ TEST(WindowsConsoleTest, OpensANameTypedWithAnAccentAndLeavesTheCodePage) {
     return readable(out).find("Filename:") != std::string::npos;
   });
   viewer.type("caf\xc3\xa9.ps\r");
-  Window window = waitForWindow(viewerTitle);
+  Window window = waitForWindow(windowTitle);
   ASSERT_NE(window, 0u) << readable(viewer.output());
   EXPECT_TRUE(showsExactly(waitForPicture(window), {{0, 0, 100, 200}},
                            {{300, 400, 75}}));

@@ -6,9 +6,10 @@
 // Environment: PSVIEWER_WEB_SITE (build-web/site), PSVIEWER_ONE_FILE (the
 // one-file page beside it), PSVIEWER_SCREENSHOT (the
 // screenshot tool over the Linux program), PSVIEWER_CASES_DIR,
-// PSVIEWER_EXAMPLES_DIR, CHROMIUM (the browser's program) and, where they
-// are found, FIREFOX, and WEBKIT_DRIVER and MINIBROWSER (WebKitGTK's), in
-// which every page is shown too.
+// PSVIEWER_EXAMPLES_DIR, PSVIEWER_WINDOW_JSON (the window's title and size,
+// as CMake sets them), CHROMIUM, FIREFOX, and WEBKIT_DRIVER and MINIBROWSER
+// (WebKitGTK's): the browsers' programs. Every page is shown in each of the
+// three, and a browser missing fails the test.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync }
@@ -32,30 +33,30 @@ const pagesOf = (folder) =>
 const cases = pagesOf(env.PSVIEWER_CASES_DIR);
 const examples = pagesOf(env.PSVIEWER_EXAMPLES_DIR);
 
-// The window's title, from the tests' one home for it.
-const viewerTitle = readFileSync(join(env.PSVIEWER_CASES_DIR, "../expected.h"), "latin1")
-  .match(/viewerTitle\[\] = "([^"]*)"/)[1];
+const { title: viewerTitle, width: windowWidth, height: windowHeight } =
+  JSON.parse(readFileSync(env.PSVIEWER_WINDOW_JSON, "utf8"));
 
 const launch = (extra) => launchChromium(env.CHROMIUM, extra);
 
 // puppeteer-core drives Firefox over WebDriver BiDi from the ESR after 115
 // on (140 and 153 tried); an older one lacks commands it sends.
-const firefoxMajor = env.FIREFOX ? Number(execFileSync(env.FIREFOX, ["--version"])
-  .toString().match(/(\d+)\./)?.[1] || 0) : 0;
-const firefoxSkip = !env.FIREFOX ? "no Firefox here"
-  : firefoxMajor < 128 ? `Firefox ${firefoxMajor} is older than 128` : false;
-
-const webkitSkip = env.WEBKIT_DRIVER && env.MINIBROWSER ? false : "no WebKitWebDriver here";
-const skipOf = { Chromium: false, Firefox: firefoxSkip, WebKit: webkitSkip };
+function firefoxMajor() {
+  assert.ok(env.FIREFOX, "no Firefox here (FIREFOX)");
+  return Number(execFileSync(env.FIREFOX, ["--version"]).toString().match(/(\d+)\./)?.[1] || 0);
+}
 
 let site;
 let browser;
 const engines = {};
 before(async () => {
+  assert.ok(env.CHROMIUM, "no Chromium here (CHROMIUM)");
+  assert.ok(firefoxMajor() >= 128, "Firefox is older than 128");
+  assert.ok(env.WEBKIT_DRIVER && env.MINIBROWSER,
+    "no WebKit here (WEBKIT_DRIVER and MINIBROWSER)");
   site = await serve(env.PSVIEWER_WEB_SITE);
   browser = engines.Chromium = await launch();
-  if (!firefoxSkip) engines.Firefox = await launchFirefox(env.FIREFOX);
-  if (!webkitSkip) engines.WebKit = await launchWebKit(env.WEBKIT_DRIVER, env.MINIBROWSER);
+  engines.Firefox = await launchFirefox(env.FIREFOX);
+  engines.WebKit = await launchWebKit(env.WEBKIT_DRIVER, env.MINIBROWSER);
 });
 after(async () => {
   for (const engine of Object.values(engines)) await engine.close();
@@ -199,7 +200,7 @@ async function showInWebKit(name, path, address) {
 for (const engine of ["Chromium", "Firefox", "WebKit"]) for (const path of [...examples, ...cases]) {
   const name = path.startsWith(env.PSVIEWER_EXAMPLES_DIR)
     ? "examples/" + basename(path) : basename(path);
-  test(`${engine}: ${name} shows what the Linux program shows`, { skip: skipOf[engine] }, async (t) => {
+  test(`${engine}: ${name} shows what the Linux program shows`, async (t) => {
     const desktop = linux(path);
     const seen = await show(engine, name, name.startsWith("examples/") ? null : path);
     assertSameConsole(seen.console, desktop.console, name);
@@ -607,7 +608,7 @@ test("the page shown is saved as it is, and a link to it shows it", async () => 
 
 for (const engine of ["Chromium", "Firefox", "WebKit"]) {
   test(`${engine}: the one-file page, opened from disk, shows a sample as the Linux window does`,
-    { skip: skipOf[engine] }, async (t) => {
+    async (t) => {
       const desktop = linux(join(env.PSVIEWER_EXAMPLES_DIR, "shapes.ps"));
       const seen = await show(engine, "examples/shapes.ps", null,
         pathToFileURL(env.PSVIEWER_ONE_FILE).href);
@@ -629,7 +630,8 @@ test("one screen: the picture, the console and the editor in view, never cropped
         `${width} x ${height}: ${JSON.stringify(box)}`);
     }
     assert.deepEqual([canvas.width, canvas.height].map(Math.round),
-      [Math.round(540 * Math.min(700, height - 16) / 700), Math.min(700, height - 16)]);
+      [Math.round(windowWidth * Math.min(windowHeight, height - 16) / windowHeight),
+        Math.min(windowHeight, height - 16)]);
   }
   await page.close();
 });
