@@ -5,12 +5,17 @@
 // page is opened from disk with a link that shows PAGE, and the clock runs
 // from the start of its loading until that frame. With --keys, PAGE is
 // shown once, and KEYS keys are typed at its end, 100 ms apart, each timed
-// from its event to the paint after it. The clock is the page's own, so
-// that each engine's driver adds nothing. Prints the milliseconds of each
-// run or key, a line each.
+// from its event to the paint after it. With --during-pass, KEYS keys are
+// typed into the name field while PAGE's first pass is under way, 50 ms
+// apart, each timed to its paint, and then another name
+// (examples/sample.ps) is entered, timed from Enter to its first frame on
+// the screen, which is printed last. The clock is the page's own, so that
+// each engine's driver adds nothing. Prints the milliseconds of each run
+// or key, a line each.
 // Usage: node web_timer.mjs ENGINE SITE_FOLDER RUNS PAGE
 //        node web_timer.mjs ENGINE --one-file HTML_FILE RUNS PAGE
 //        node web_timer.mjs ENGINE --keys SITE_FOLDER KEYS PAGE
+//        node web_timer.mjs ENGINE --during-pass SITE_FOLDER KEYS PAGE
 // CHROMIUM, FIREFOX, WEBKIT_DRIVER and MINIBROWSER name the programs.
 import { readFileSync } from "node:fs";
 import { basename } from "node:path";
@@ -23,7 +28,8 @@ import { serve } from "../web/serve.mjs";
 
 const [engine, how, ...rest] = process.argv.slice(2);
 const oneFile = how === "--one-file";
-const keys = how === "--keys";
+const duringPass = how === "--during-pass";
+const keys = how === "--keys" || duringPass;
 const [file, folder, runs, path] = oneFile ? [rest[0], null, ...rest.slice(1)]
   : keys ? [null, ...rest] : [null, how, ...rest];
 const env = process.env;
@@ -43,7 +49,7 @@ const address = oneFile ? `${pathToFileURL(file).href}#name=${name}&page=` +
 const watchFrames = `void (window.shown = new Promise((done) => {
   const shown = () =>
     requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now())));
-  if (Number(document.body?.dataset.frames || 0) > 0) shown();
+  if (Number(document.body?.dataset.frames || 0) > (window.framesBefore || 0)) shown();
   else new MutationObserver((changes, observer) => { observer.disconnect(); shown(); })
     .observe(document, { subtree: true, attributeFilter: ["data-frames"] });
 }));`;
@@ -52,10 +58,21 @@ const startOnEnter = `document.getElementById("filename").addEventListener("keyd
 ${watchFrames}`;
 
 // Each key's time, from its event to the paint after it: the frame after
-// the key has been painted once a task queued in it runs.
+// the key has been painted once a task queued in it runs. During a pass,
+// only the keys typed before its frame count.
 const timeKeys = `window.keyTimes = [];
-document.addEventListener("keydown", (event) => requestAnimationFrame(() =>
-  setTimeout(() => window.keyTimes.push(performance.now() - event.timeStamp))), true);`;
+document.addEventListener("keydown", (event) => {
+  if (${duringPass} && (event.key === "Enter" || document.body.dataset.frames)) return;
+  requestAnimationFrame(() =>
+    setTimeout(() => window.keyTimes.push(performance.now() - event.timeStamp)));
+}, true);`;
+// Another name entered, timed from Enter to its first frame on the screen.
+const other = "examples/sample.ps";
+const enterOther = `window.framesBefore = Number(document.body.dataset.frames || 0);
+${startOnEnter}
+const field = document.getElementById("filename");
+field.value = "";
+field.focus();`;
 const pause = (ms = 100) => new Promise((resolve) => setTimeout(resolve, ms));
 // A person takes a second or more to pick a file and type its name; the
 // driver takes a few ms, and would press Enter while the page still loads.
@@ -73,7 +90,22 @@ async function runPuppeteer() {
     await page.type("#filename", name);
     await page.evaluate(startOnEnter);
     await pause(typing);
+    if (duringPass) await page.evaluate(timeKeys);
     await page.keyboard.press("Enter");
+  }
+  if (duringPass) {
+    await page.waitForFunction(() => !document.getElementById("filename").disabled);
+    for (let key = 0; key < Number(runs); ++key) {
+      await page.keyboard.press("x");
+      await pause(50);
+    }
+    await page.evaluate(enterOther);
+    await page.keyboard.type(other);
+    await page.keyboard.press("Enter");
+    const times = [...await page.evaluate("window.keyTimes"),
+      await page.evaluate("window.shown.then((shown) => shown - window.started)")];
+    await context.close();
+    return times;
   }
   const shown = await page.evaluate("window.shown");
   if (!oneFile) started = await page.evaluate("window.started");
@@ -105,7 +137,20 @@ async function runWebKit() {
     await browser.findElement(By.id("filename")).sendKeys(name);
     await run(startOnEnter);
     await pause(typing);
+    if (duringPass) await run(timeKeys);
     await browser.findElement(By.id("filename")).sendKeys(Key.ENTER);
+  }
+  if (duringPass) {
+    for (let key = 0; key < Number(runs); ++key) {
+      await browser.actions().sendKeys("x").perform();
+      await pause(50);
+    }
+    await run(enterOther);
+    await browser.findElement(By.id("filename")).sendKeys(other, Key.ENTER);
+    await browser.manage().setTimeouts({ script: 600000 });
+    const keyTimes = await run("return window.keyTimes");
+    return [...keyTimes, await browser.executeAsyncScript(
+      "window.shown.then((shown) => arguments[0](shown - window.started))")];
   }
   await browser.manage().setTimeouts({ script: 600000 });
   if (oneFile) await run(watchFrames);

@@ -69,7 +69,14 @@ function showSoon() {
   else requestAnimationFrame(flush);
 }
 
+// Shows at once what waits to be shown: what a program wrote before a frame
+// is on the page when the frame is counted.
+export function showNow() {
+  if (pendingLength > 0 || pendingCut >= 0) flush();
+}
+
 function flush() {
+  if (pendingLength === 0 && pendingCut < 0) return;
   const start = performance.now();
   let bytes = pending.subarray(0, pendingLength);
   // Output that cannot stay is counted, not decoded: a pass that prints

@@ -9,7 +9,7 @@
 import programScript from "psviewer:program";
 import workerScript from "psviewer:worker";
 import { wasm } from "psviewer:build";
-import { keptBytes, say, write } from "./console.js";
+import { keptBytes, say, showNow, write } from "./console.js";
 import { host } from "./host.js";
 import { visible } from "./names.js";
 
@@ -238,6 +238,7 @@ export async function start(line, pages, callbacks) {
         made.passBegan = 0;
         passEnds();
         passTime = data.passTime;
+        showNow();
         document.body.dataset.frames = ++framesDrawn;
         prepareNext();
         callbacks.onFrame();
