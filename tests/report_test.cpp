@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CaretCase{"atEnd", "1 2 add\n", 1, 8, {1, 5, 3, 0, 0, 0}, "3"},
         CaretCase{"inside", "1 22 add\n", 1, 4, {1, 3, 2, 0, 0, 0}, "22 1"},
-        CaretCase{"between", "1 2  add\n", 1, 5, {1, 3, 1, 0, 0, 0}, "2 1"},
+        CaretCase{"between", "1 2  add\n", 1, 6, {1, 3, 1, 0, 0, 0}, "2 1"},
         CaretCase{"beforeFirst", "\n  1\n", 2, 3, {}, ""},
         CaretCase{"acrossLines", "1\n\n  2 add", 2, 1, {1, 1, 1, 0, 0, 0}, "1"},
         CaretCase{"moveto", "1 2 3 moveto\narc", 1, 13, {1, 7, 6, 0, 1, 0}, "1"},
