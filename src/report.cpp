@@ -89,8 +89,8 @@ void followStack() {
 }
 
 void takeCheckpoint() {
-  checkpoints.push_back({tokenCount, line, lineStart, tokenOffset,
-                         segmentCount, lastDepth, mirrorBase,
+  checkpoints.push_back({tokenCount, line, lineStart, tokenOffset, segmentCount,
+                         lastDepth, mirrorBase,
                          std::int64_t(savedValues.size())});
   savedValues.insert(savedValues.end(), mirror.begin(), mirror.end());
   mirror.clear();
@@ -157,8 +157,8 @@ bool replayFrom(std::size_t c) {
 // The last checkpoint whose field is at most value.
 template <typename Before>
 std::size_t checkpointBefore(Before before) {
-  auto after = std::partition_point(checkpoints.begin(), checkpoints.end(),
-                                    before);
+  auto after =
+      std::partition_point(checkpoints.begin(), checkpoints.end(), before);
   return std::size_t(after - checkpoints.begin()) - 1;
 }
 
@@ -192,7 +192,7 @@ void endReport() {
   totals[0] = 1;
   totals[1] = double(tokenCount);
   totals[2] = double(segmentCount);
-  totals[3] = double(reported.size() / 3);
+  totals[3] = double(reported.size()) / 3;
   shownFileStatus(totals + 4);
   passReported = true;
 }
@@ -236,8 +236,7 @@ bool noteToken(std::int64_t start, std::size_t length) {
 bool noteSegment(double x0, double y0, double x1, double y1) {
   ++segmentCount;
   if (replaying) return false;
-  segments.insert(segments.end(),
-                  {float(x0), float(y0), float(x1), float(y1)});
+  segments.insert(segments.end(), {float(x0), float(y0), float(x1), float(y1)});
   return true;
 }
 
@@ -246,8 +245,8 @@ void noteReported(ReportedKind kind) {
     if (tokenCount - 1 == goalToken) facts[5] = kind;
     return;
   }
-  reported.insert(reported.end(), {double(line),
-                                   double(columnOf(tokenOffset)), double(kind)});
+  reported.insert(reported.end(),
+                  {double(line), double(columnOf(tokenOffset)), double(kind)});
 }
 
 extern "C" {

@@ -75,7 +75,8 @@ void readToken(std::istringstream& iss, std::string& item) {
 
 // Where the token just read starts in its line's text.
 std::int64_t tokenStart(std::istringstream& iss, const std::string& item) {
-  std::streamoff after = iss.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+  std::streamoff after =
+      iss.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
   return std::int64_t(after) - std::int64_t(item.size());
 }
 

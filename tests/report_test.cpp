@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // Lines "1" to "n" and then "add": a stack of n values past two checkpoints.
 std::string deepPage(int n) {
   std::string page;
@@ -62,18 +64,21 @@ INSTANTIATE_TEST_SUITE_P(
         CaretCase{"between", "1 2  add\n", 1, 6, {1, 3, 1, 0, 0, 0}, "2 1"},
         CaretCase{"beforeFirst", "\n  1\n", 2, 3, {}, ""},
         CaretCase{"acrossLines", "1\n\n  2 add", 2, 1, {1, 1, 1, 0, 0, 0}, "1"},
-        CaretCase{"moveto", "1 2 3 moveto\narc", 1, 13, {1, 7, 6, 0, 1, 0}, "1"},
+        CaretCase{
+            "moveto", "1 2 3 moveto\narc", 1, 13, {1, 7, 6, 0, 1, 0}, "1"},
         CaretCase{"arc", "1 0 0 moveto\narc", 2, 3, {2, 1, 3, 1, 100, 0}, "1"},
         CaretCase{"comment", "1 % 2 3\n4 add\n", 1, 8, {1, 1, 1, 0, 0, 0}, "1"},
-        CaretCase{"nul", std::string("5 6\0 7\n+ add", 12), 1, 7,
-                  {1, 3, 1, 0, 0, 0}, "6 5"},
-        CaretCase{"bom", "\xEF\xBB\xBF" "1 2\r\n\r\n3\r4 add\n", 1, 7,
-                  {1, 6, 1, 0, 0, 0}, "2 1"},
-        CaretCase{"lineEnds", "\xEF\xBB\xBF" "1\r\n\r\n3\r4 add\n", 4, 6,
-                  {4, 3, 3, 0, 0, 0}, "7 1"},
+        CaretCase{"nul", "5 6\0 7\n+ add"s, 1, 7, {1, 3, 1, 0, 0, 0}, "6 5"},
+        CaretCase{"bom", "\357\273\2771 2", 1, 7, {1, 6, 1, 0, 0, 0}, "2 1"},
+        CaretCase{
+            "lineEnds", "1\r\n\r\n3\r4 add", 4, 6, {4, 3, 3, 0, 0, 0}, "7 1"},
         CaretCase{"unsupported", "1 foo\n", 1, 4, {1, 3, 3, 0, 0, 1}, "1"},
         CaretCase{"lackedOperands", "1 moveto", 1, 9, {1, 3, 6, 0, 0, 2}, "1"},
-        CaretCase{"deep", deepPage(9000), 9001, 4, {9001, 1, 3, 0, 0, 0},
+        CaretCase{"deep",
+                  deepPage(9000),
+                  9001,
+                  4,
+                  {9001, 1, 3, 0, 0, 0},
                   deepStack(9000)}),
     [](const auto& info) { return info.param.name; });
 
