@@ -6,6 +6,7 @@
 #include <emscripten.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,11 +74,13 @@ void readToken(std::istringstream& iss, std::string& item) {
   if (c == EOF || c == '\0') iss.setstate(std::ios::eofbit);
 }
 
-// Where the token just read starts in its line's text.
-std::int64_t tokenStart(std::istringstream& iss, const std::string& item) {
-  std::streamoff after =
-      iss.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
-  return std::int64_t(after) - std::int64_t(item.size());
+// Where the token just read starts in its line's text of size bytes: what
+// is left of the text follows it. (Asking the buffer for its position costs
+// a virtual call per token.)
+std::int64_t tokenStart(std::istringstream& iss, std::size_t size,
+                        const std::string& item) {
+  std::streamsize left = std::max<std::streamsize>(0, iss.rdbuf()->in_avail());
+  return std::int64_t(size) - std::int64_t(left) - std::int64_t(item.size());
 }
 
 // The first of c in [from, end), or end.
@@ -181,12 +184,13 @@ void parseLine(std::string& line) {
   // back once its tokens are read, so that a long line is held only once.
   static std::istringstream iss;
   iss.clear();
+  std::size_t size = line.size();
   iss.str(std::move(line));
   std::string item;
   while (!iss.eof()) {
     readToken(iss, item);
     if (item.empty() || item[0] == '%') break;
-    if (reportOn && !noteToken(tokenStart(iss, item), item.size())) break;
+    if (reportOn && !noteToken(tokenStart(iss, size, item), item.size())) break;
     processToken(item);
   }
   line = std::move(iss).str();
