@@ -5,6 +5,7 @@
 
 #include "interpreter.h"
 #include "opengl.h"
+#include "report.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ void endLines() {}
 #endif
 
 void drawLine(double x0, double y0, double x1, double y1) {
+  if (reportOn && !noteSegment(x0, y0, x1, y1)) return;
   drawVertices(x0, y0, x1, y1);
   if (++segmentsQueued == segmentsPerFinish) {
     endLines();

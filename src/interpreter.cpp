@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "drawing.h"
+#include "report.h"
 
 std::stack<double> operandStack;
 
@@ -139,6 +140,7 @@ double pop(std::stack<double>& stk) {
 
 bool hasOperands(const char* name, std::size_t count) {
   if (operandStack.size() >= count) return true;
+  if (reportOn) noteReported(lackedOperands);
   std::cout << "Operator: " << name << " needs " << count << " operands"
             << std::endl;
   return false;
@@ -156,6 +158,7 @@ void processToken(const std::string& item) {
       return;
     }
   }
+  if (reportOn) noteReported(unsupported);
   std::cout << "Operator: " << item << " not supported" << std::endl;
 }
 

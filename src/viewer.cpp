@@ -6,6 +6,7 @@
 #include <emscripten.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "drawing.h"
 #include "interpreter.h"
 #include "opengl.h"
+#include "report.h"
 #include "watch.h"
 
 std::string filename;
@@ -72,6 +74,15 @@ void readToken(std::istringstream& iss, std::string& item) {
   if (c == EOF || c == '\0') iss.setstate(std::ios::eofbit);
 }
 
+// Where the token just read starts in its line's text of size bytes: what
+// is left of the text follows it. (Asking the buffer for its position costs
+// a virtual call per token.)
+std::int64_t tokenStart(std::istringstream& iss, std::size_t size,
+                        const std::string& item) {
+  std::streamsize left = std::max<std::streamsize>(0, iss.rdbuf()->in_avail());
+  return std::int64_t(size) - std::int64_t(left) - std::int64_t(item.size());
+}
+
 // The first of c in [from, end), or end.
 const char* find(const char* from, const char* end, char c) {
   const void* found = std::memchr(from, c, std::size_t(end - from));
@@ -110,19 +121,22 @@ void display() {
   // would turn CR LF into LF and end the page at a Ctrl+Z.
   std::ifstream is(filename, std::ios::binary);
   if (!is.good()) failOnFile("Can't find file: ");
+  if (reportOn) startReport();
   interpretPage(is);
+  if (reportOn) endReport();
   is.close();
   endPage();
   glutSwapBuffers();
 }
 
-void interpretPage(std::istream& is) {
+void interpretPage(std::istream& is, std::int64_t from) {
   // The page is read a block at a time and cut into lines in the block;
   // only a line's own text is kept, in line, and only until it has been
   // interpreted. A line that runs on past its block is carried over.
   static char block[1 << 16];
   std::string line;
   bool first = true;
+  std::int64_t blockStart = from;  // the file's offset of block[0]
   do {
     is.read(block, sizeof block);
     if (is.bad()) failOnFile("Can't read file: ");
@@ -130,8 +144,10 @@ void interpretPage(std::istream& is) {
     const char* end = block + is.gcount();
     // Some Windows editors begin a UTF-8 file with a byte order mark. It is
     // no part of the page, and only there, at the very start, is it one.
-    if (first && end - at >= 3 && std::memcmp(at, "\xEF\xBB\xBF", 3) == 0)
+    if (first && from == 0 && end - at >= 3 &&
+        std::memcmp(at, "\xEF\xBB\xBF", 3) == 0)
       at += 3;
+    if (first && reportOn) noteTextStart(blockStart + (at - block));
     first = false;
     // A line ends at LF, at CR (as classic Mac OS editors and PostScript
     // drivers write) or at both, CR LF, where the LF ends an empty line. An
@@ -146,6 +162,8 @@ void interpretPage(std::istream& is) {
       if (stop == end) break;
       if (!line.empty()) parseLine(line);
       line.clear();
+      if (reportOn && !noteLineEnd(blockStart + (stop - block), stop == cr))
+        return;
       at = stop + 1;
       if (stop == lf) {
         lf = find(at, end, '\n');
@@ -153,6 +171,7 @@ void interpretPage(std::istream& is) {
         cr = find(at, end, '\r');
       }
     }
+    blockStart += is.gcount();
     // A short read is the end of the file, with eofbit and failbit set.
   } while (is);
   if (!line.empty()) parseLine(line);
@@ -165,11 +184,13 @@ void parseLine(std::string& line) {
   // back once its tokens are read, so that a long line is held only once.
   static std::istringstream iss;
   iss.clear();
+  std::size_t size = line.size();
   iss.str(std::move(line));
   std::string item;
   while (!iss.eof()) {
     readToken(iss, item);
     if (item.empty() || item[0] == '%') break;
+    if (reportOn && !noteToken(tokenStart(iss, size, item), item.size())) break;
     processToken(item);
   }
   line = std::move(iss).str();

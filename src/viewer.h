@@ -3,6 +3,7 @@
 // interpreter.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <string>
 
@@ -27,8 +28,10 @@ void display();
 
 // Interprets a page read from is, line by line: a line ends at LF, CR or
 // CR LF, and a UTF-8 byte order mark at its very start is skipped. A read
-// error ends the program as a file that cannot be read.
-void interpretPage(std::istream& is);
+// error ends the program as a file that cannot be read. The stream stands
+// at byte from of the file: the report's questions read on from a token
+// within it, where no byte order mark is looked for.
+void interpretPage(std::istream& is, std::int64_t from = 0);
 
 // Interprets the tokens of one line, up to a comment or a NUL character.
 // The line's text is lent to the stream that splits it, not copied, and is

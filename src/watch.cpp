@@ -64,6 +64,14 @@ FileStatus shownStatus;
 
 void noteFileShown() { shownStatus = fileStatus(filename); }
 
+bool fileChangedSinceShown() { return fileStatus(filename) != shownStatus; }
+
+void shownFileStatus(double status[3]) {
+  status[0] = double(shownStatus.size);
+  status[1] = double(shownStatus.modified);
+  status[2] = double(shownStatus.modifiedFraction);
+}
+
 void watchFile(int /*value*/) {
   FileStatus now = fileStatus(filename);
   if (now.found && now != shownStatus) glutPostRedisplay();

@@ -15,6 +15,13 @@
 // the pass reads is seen at the next look.
 void noteFileShown();
 
+// True when the file's status now differs from the one the last pass noted.
+bool fileChangedSinceShown();
+
+// The status the last pass noted: its size, and its modification time in
+// seconds and nanoseconds (zeros for a file not found).
+void shownFileStatus(double status[3]);
+
 // The timer callback (its value is unused): asks for a redraw when the file's
 // status differs from the one the last pass noted, then looks again after
 // watchInterval. A file that is missing, as it is for a moment while some
