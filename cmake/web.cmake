@@ -17,7 +17,7 @@ set(web_link_options
   -sMODULARIZE=1 -sEXPORT_NAME=createPsviewer
   -sINVOKE_RUN=0 -sENVIRONMENT=web
   -sEXPORTED_FUNCTIONS=_main,_glutPostRedisplay,_emscripten_force_exit,_reportTokens,_reportTotals,_reportSegments,_reportedTokens,_tokenAtCaret,_tokenFacts,_tokenStack,_tokenOfSegment,_segmentAtPoint
-  -sEXPORTED_RUNTIME_METHODS=FS,callMain
+  -sEXPORTED_RUNTIME_METHODS=FS,callMain,UTF8ToString
   # The program uses no WebGL extension: making its context with every one
   # switched on took most of its start.
   -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0

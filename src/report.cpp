@@ -38,14 +38,14 @@ bool passReported = false;
 std::vector<Checkpoint> checkpoints;
 std::vector<double> savedValues;
 std::vector<float> segments;
-std::vector<double> reported;  // line, column, kind
-double totals[7];
+std::vector<double> reported;  // line, column, length, kind
+double totals[9];
 
 // Where the reader stands: the tokens and segments so far, the line, and
 // the file's offsets of the line's first byte and of its text (they differ
 // only by the byte order mark), and of the current token.
 std::int64_t tokenCount = 0, segmentCount = 0, line = 1, lineStart = 0,
-             textStart = 0, tokenOffset = 0, lastCr = -2;
+             textStart = 0, tokenOffset = 0, tokenLength = 0, lastCr = -2;
 
 // The stack positions [mirrorBase, depth) changed since the last
 // checkpoint, and the depth after the token before the current one.
@@ -192,8 +192,10 @@ void endReport() {
   totals[0] = 1;
   totals[1] = double(tokenCount);
   totals[2] = double(segmentCount);
-  totals[3] = double(reported.size()) / 3;
+  totals[3] = double(reported.size()) / 4;
   shownFileStatus(totals + 4);
+  totals[7] = pageWidth;
+  totals[8] = pageHeight;
   passReported = true;
 }
 
@@ -211,6 +213,7 @@ bool noteLineEnd(std::int64_t offset, bool cr) {
 
 bool noteToken(std::int64_t start, std::size_t length) {
   tokenOffset = textStart + start;
+  tokenLength = std::int64_t(length);
   if (replaying) {
     if (stopped || goalReached() ||
         std::pair(line, columnOf(tokenOffset)) >=
@@ -245,8 +248,8 @@ void noteReported(ReportedKind kind) {
     if (tokenCount - 1 == goalToken) facts[5] = kind;
     return;
   }
-  reported.insert(reported.end(),
-                  {double(line), double(columnOf(tokenOffset)), double(kind)});
+  reported.insert(reported.end(), {double(line), double(columnOf(tokenOffset)),
+                                   double(tokenLength), double(kind)});
 }
 
 extern "C" {

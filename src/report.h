@@ -59,18 +59,19 @@ extern "C" {
 // Turns the report on or off; off forgets the last pass's report.
 void reportTokens(bool on);
 
-// Seven numbers about the last pass: 1 if it was reported (0 otherwise),
-// its tokens, its segments, its reported tokens, and the file's status as
-// the pass read it: its size, and its modification time in seconds and
-// nanoseconds.
+// Nine numbers about the last pass: 1 if it was reported (0 otherwise),
+// its tokens, its segments, its reported tokens, the file's status as the
+// pass read it (its size, and its modification time in seconds and
+// nanoseconds), and the page's width and height in points, for placing
+// its segments on the picture.
 const double* reportTotals();
 
 // The last pass's segments, four floats each (x0 y0 x1 y1 in page points),
 // in drawing order: reportTotals()[2] of them.
 const float* reportSegments();
 
-// The last pass's reported tokens, three numbers each: line, column and
-// ReportedKind; reportTotals()[3] of them.
+// The last pass's reported tokens, four numbers each: line, column, length
+// in bytes and ReportedKind; reportTotals()[3] of them.
 const double* reportedTokens();
 
 // The token at a caret standing before byte column of line: the token the

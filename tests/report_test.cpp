@@ -88,8 +88,8 @@ TEST_F(ReportTest, ListsTheReportedTokensAndTotals) {
   EXPECT_EQ(std::vector<double>(totals, totals + 4),
             (std::vector<double>{1, 4, 0, 3}));
   const double* words = reportedTokens();
-  EXPECT_EQ(std::vector<double>(words, words + 9),
-            (std::vector<double>{1, 1, 1, 2, 5, 2, 2, 12, 1}));
+  EXPECT_EQ(std::vector<double>(words, words + 12),
+            (std::vector<double>{1, 1, 3, 1, 2, 5, 6, 2, 2, 12, 3, 1}));
 }
 
 // Adds that change the stack on both sides of checkpoints: its values past

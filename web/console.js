@@ -11,7 +11,6 @@ const decoder = new TextDecoder();
 let kept = "";       // the console's text, its last lines
 let keptLines = 0;   // the line ends in it
 let dropped = 0;     // the lines dropped before it
-let partial = "";    // its last line, not yet ended, for the words below
 
 // The bytes the console keeps at most, for what writes to it.
 export const keptBytes = scrollback.chars;
@@ -90,14 +89,12 @@ function flush() {
     kept = "";
     keptLines = 0;
     decoder.decode();  // a character begun in what is dropped goes with it
-    partial = "";
     bytes = bytes.subarray(from);
   }
   const text = decoder.decode(bytes, { stream: true });
   pendingLength = 0;
   // A pass that printed much leaves no large buffer behind.
   if (pending.length > 1 << 20) pending = new Uint8Array(1 << 16);
-  noteUnsupported(text);
   kept += text;
   keptLines += countLines(text);
   if (keptLines > scrollback.lines || kept.length > scrollback.chars) {
@@ -117,22 +114,4 @@ function flush() {
   view.scrollTop = view.scrollHeight;
   shownAt = performance.now();
   showingCost = shownAt - start;
-}
-
-// The words the program said it does not support. A token's fate depends
-// on its text alone, so a word once reported is one wherever it stands,
-// and the editor marks it there. The set is bounded, as the console is.
-export const unsupported = new Set();
-const unsupportedBound = 10000;
-let onUnsupported = () => {};
-export function whenUnsupported(callback) { onUnsupported = callback; }
-function noteUnsupported(text) {
-  const lines = partial + text;
-  const end = lines.lastIndexOf("\n") + 1;
-  partial = lines.slice(end).slice(-1000);
-  const before = unsupported.size;
-  for (const [, word] of lines.slice(0, end).matchAll(/^Operator: (.+) not supported$/gm)) {
-    if (unsupported.size < unsupportedBound) unsupported.add(word);
-  }
-  if (unsupported.size > before) onUnsupported();
 }

@@ -1,7 +1,9 @@
 // The editor of the page shown: CodeMirror, which lays out only the lines
 // in view, so that a key costs as little in a page of a million lines as
 // in one of ten. It has line numbers and undo, and marks each word the
-// program said it does not support. Its code loads after the first frame.
+// program reported, where the program says it stands. Places are the
+// program's: a line from 1 and a column in bytes of its UTF-8 text, from 1.
+// Its code loads after the first frame.
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { Compartment, EditorState, RangeSetBuilder, StateEffect } from "@codemirror/state";
 import {
@@ -14,45 +16,74 @@ import {
 // page's.
 const utf8 = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
 
-// A token, as the program reads one: what lies between white space. A
-// token that begins with % ends the line's tokens, and so does a NUL.
-const token = /[^ \t\n\v\f\r]+/g;
-const unsupportedMark = Decoration.mark({ class: "cm-unsupported",
-  attributes: { title: "The viewer does not support this word" } });
+// The marks of the words reported, by how the program reported them.
+const markOf = [null,
+  Decoration.mark({ class: "cm-unsupported",
+    attributes: { title: "The viewer does not support this word: it is reported and skipped" } }),
+  Decoration.mark({ class: "cm-unsupported",
+    attributes: { title: "This operator lacked operands: it is reported and does nothing" } })];
 const marksChanged = StateEffect.define();
 
-function marksOf(view, words) {
+// The offset in a line's text of a byte column, and the byte column of an
+// offset: they differ where the line is not ASCII.
+const encoder = new TextEncoder();
+function offsetOf(text, column) {
+  if (!/[^\0-\x7f]/.test(text)) return Math.min(column - 1, text.length);
+  let bytes = 0;
+  for (let at = 0; at < text.length; ++at) {
+    if (bytes >= column - 1) return at;
+    const code = text.codePointAt(at);
+    bytes += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    if (code >= 0x10000) ++at;
+  }
+  return text.length;
+}
+const columnOf = (text, offset) => encoder.encode(text.slice(0, offset)).length + 1;
+
+// The marks in view: reported holds line, column, length and kind of each
+// word, in the page's order.
+function marksOf(view, reported) {
   const builder = new RangeSetBuilder();
-  let lastLine = 0;
+  const count = reported.length / 4;
   for (const { from, to } of view.visibleRanges) {
-    for (let at = from; at <= to;) {
-      const line = view.state.doc.lineAt(at);
-      at = line.to + 1;
-      if (line.number <= lastLine) continue;
-      lastLine = line.number;
-      const nul = line.text.indexOf("\0");
-      const text = nul < 0 ? line.text : line.text.slice(0, nul);
-      for (const { 0: word, index } of text.matchAll(token)) {
-        if (word[0] === "%" || line.from + index > to) break;
-        if (words.has(word)) {
-          builder.add(line.from + index, line.from + index + word.length, unsupportedMark);
-        }
-      }
+    const first = view.state.doc.lineAt(from).number;
+    const last = view.state.doc.lineAt(to).number;
+    // The first word reported on or after the first line in view.
+    let low = 0;
+    for (let high = count; low < high;) {
+      const middle = (low + high) >> 1;
+      if (reported[4 * middle] < first) low = middle + 1;
+      else high = middle;
+    }
+    for (let word = low; word < count && reported[4 * word] <= last; ++word) {
+      const [number, column, length, kind] = reported.subarray(4 * word, 4 * word + 4);
+      if (number > view.state.doc.lines) break;
+      const line = view.state.doc.line(number);
+      const start = offsetOf(line.text, column);
+      const end = offsetOf(line.text, column + length);
+      if (markOf[kind] && end > start) builder.add(line.from + start, line.from + end, markOf[kind]);
     }
   }
   return builder.finish();
 }
 
-// Edits are handed to onEdit with the text they leave; words is the set of
-// words to mark.
-export function createEditor(parent, { onEdit, words }) {
+// Edits are handed to onEdit with the text they leave, and each move of
+// the caret to onCaret with its place, { line, column }.
+function placeOf(state, at) {
+  const line = state.doc.lineAt(at);
+  return { line: line.number, column: columnOf(line.text, at - line.from) };
+}
+const caretOf = (state) => placeOf(state, state.selection.main.head);
+
+export function createEditor(parent, { onEdit, onCaret }) {
+  let reported = new Float64Array(0);
   const editing = new Compartment();
   const marks = ViewPlugin.fromClass(class {
-    constructor(view) { this.decorations = marksOf(view, words); }
+    constructor(view) { this.decorations = marksOf(view, reported); }
     update(update) {
       if (update.docChanged || update.viewportChanged ||
           update.transactions.some((t) => t.effects.some((e) => e.is(marksChanged)))) {
-        this.decorations = marksOf(update.view, words);
+        this.decorations = marksOf(update.view, reported);
       }
     }
   }, { decorations: (plugin) => plugin.decorations });
@@ -65,6 +96,7 @@ export function createEditor(parent, { onEdit, words }) {
       spellcheck: "false" }),
     EditorView.updateListener.of((update) => {
       if (update.docChanged) onEdit(update.state.doc);
+      if (update.docChanged || update.selectionSet) onCaret(caretOf(update.state));
     }),
   ];
   const view = new EditorView({ parent, state: EditorState.create({ extensions: extensions(
@@ -92,6 +124,24 @@ export function createEditor(parent, { onEdit, words }) {
       view.dispatch({ effects: editing.reconfigure([EditorView.editable.of(false),
         EditorState.readOnly.of(true)]) });
     },
-    marksChanged() { view.dispatch({ effects: marksChanged.of(null) }); },
+    // The words a pass reported, to mark.
+    mark(words) {
+      reported = words;
+      view.dispatch({ effects: marksChanged.of(null) });
+    },
+    // Puts the caret at the end of the token at line and column, length
+    // bytes long, and scrolls it into view.
+    putCaret(line, column, length) {
+      if (line > view.state.doc.lines) return;
+      const { from, text } = view.state.doc.line(line);
+      const at = from + offsetOf(text, column + length);
+      view.dispatch({ selection: { anchor: at }, scrollIntoView: true });
+    },
+    caret: () => caretOf(view.state),
+    // The place at a point of the screen, or null.
+    placeAt(x, y) {
+      const at = view.posAtCoords({ x, y });
+      return at === null ? null : placeOf(view.state, at);
+    },
   };
 }

@@ -5,10 +5,12 @@
 // page's thread; the page speaks to it through a port the same way in both.
 //
 // From the page: make { script, wasm, kept, canvas } (the canvas where it
-// is handed over), start { line, pages }, store { name, bytes }, redraw.
+// is handed over), start { line, pages }, store { name, bytes }, redraw,
+// ask { id, question, ... } (about the last pass's tokens: see answer).
 // To the page: ready { webGL }, failed { message }, out { bytes, cut }, echo
-// (the program has read the line), pass (a pass begins), frame { passTime },
-// exit, refused { name, message }.
+// (the program has read the line), pass (a pass begins), report { tokens,
+// segments, page, reported } (after each pass), frame { passTime }, answer { id,
+// ... }, exit, refused { name, message }.
 import { oneWord } from "./names.js";
 
 // The window asks for a double-buffered context with no alpha, depth,
@@ -120,6 +122,45 @@ export function host(port, pageCanvas = null) {
     }
   }
 
+  // What the program says of the last pass's tokens (report.h): each pass
+  // is followed by its totals and the tokens it reported; the rest the page
+  // asks for.
+  const numbers = (pointer, count) =>
+    pointer ? module.HEAPF64.slice(pointer / 8, pointer / 8 + count) : new Float64Array(0);
+  function report() {
+    const totals = numbers(module._reportTotals(), 9);
+    const [reported, tokens, segments, words] = totals;
+    if (!reported) return;
+    send({ type: "report", tokens, segments, page: [totals[7], totals[8]],
+      reported: numbers(module._reportedTokens(), 4 * words) });
+  }
+  // A token's facts: its place, the segments it drew, how it was reported,
+  // the stack after it, and, where asked, the points of its segments.
+  function factsOf(token) {
+    if (token < 0) return { token: -1 };
+    const [line, column, length, first, count, reported] = numbers(module._tokenFacts(token), 6);
+    const points = module._reportSegments() / 4;
+    return { token, line, column, length, first, count, reported,
+      stack: module.UTF8ToString(module._tokenStack()),
+      segments: module.HEAPF32.slice(points + 4 * first, points + 4 * (first + count)) };
+  }
+  function answer({ id, question, line, column, token, x, y, distance }) {
+    let found = null;
+    if (!module) found = { token: -1 };
+    else if (question === "caret") found = factsOf(module._tokenAtCaret(line, column));
+    else if (question === "token") found = factsOf(token);
+    else if (question === "point") {
+      const segment = module._segmentAtPoint(x, y, distance);
+      found = factsOf(segment < 0 ? -1 : module._tokenOfSegment(segment));
+    } else if (question === "segments") {
+      const count = numbers(module._reportTotals(), 3)[2] ?? 0;
+      const points = module._reportSegments() / 4;
+      found = { segments: points ? module.HEAPF32.slice(points, points + 4 * count)
+        : new Float32Array(0) };
+    }
+    send({ type: "answer", id, ...found });
+  }
+
   async function make({ script, wasm, kept, canvas = pageCanvas }) {
     keep = kept;
     const gl = canvas.getContext("webgl", windowContext);
@@ -152,7 +193,7 @@ export function host(port, pageCanvas = null) {
           // reading a pixel back waits for it.
           gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
           const passTime = performance.now() - passStart;
-          send();
+          report();
           // It is shown once this task ends and hands it to the page's view.
           setTimeout(() => send({ type: "frame", passTime }));
         },
@@ -165,6 +206,7 @@ export function host(port, pageCanvas = null) {
       // The GL state over the context is set up now, with what the window
       // asks for; the window then finds it made for its canvas.
       module.createContext(canvas, true, true, windowContext);
+      module._reportTokens(true);
     } catch (e) {
       send({ type: "failed", message: String(e.message || e) });
       return;
@@ -183,6 +225,7 @@ export function host(port, pageCanvas = null) {
         break;
       case "store": store(data.name, data.bytes); break;
       case "redraw": module?._glutPostRedisplay(); break;
+      case "ask": answer(data); break;
       // On the page's thread a program is ended, as closing its window
       // does, by the page; a worker ends with it.
       case "end":

@@ -2,7 +2,8 @@
 // new program; files come in by the picker or dropped; the page shown is
 // edited, saved, and linked to.
 import { lookInterval, samples } from "psviewer:build";
-import { say, unsupported, whenUnsupported } from "./console.js";
+import { say } from "./console.js";
+import { caretMoved, explainIn, forget, passReported } from "./explain.js";
 import { hideLink, openLink, showLink } from "./links.js";
 import { oneWord, pageOf, visible } from "./names.js";
 import { addPage, hooks, keep, pages, refused, restore, touched } from "./pages.js";
@@ -29,7 +30,8 @@ function loadEditor() {
   editorLoading = new Promise((resolve) => whenShown(resolve, 500))
     .then(() => import("./editor.js"))
     .then(({ createEditor }) => {
-      editor = createEditor(document.getElementById("editor"), { onEdit, words: unsupported });
+      editor = createEditor(document.getElementById("editor"), { onEdit, onCaret: caretMoved });
+      explainIn(editor);
       if (editorShows) editor.show(editorShows);
     });
 }
@@ -37,7 +39,6 @@ function showText(bytes) {
   editorShows = bytes;
   editor?.show(bytes);
 }
-whenUnsupported(() => editor?.marksChanged());
 
 // A page that comes in or changes is listed, given to the program, and,
 // where it is the page shown, shown and drawn again.
@@ -85,10 +86,13 @@ async function enter(line) {
   field.disabled = true;
   editor?.disable();
   await restored;  // the page named may be a kept one
+  forget();
   const started = await start(line, pages, {
     onFrame: loadEditor,
+    onReport: passReported,
     // The program has ended by itself: another name may be typed.
     onExit() {
+      forget();
       shown = null;
       editor?.disable();
     },

@@ -137,6 +137,22 @@ export function whenShown(then, timeout) {
 
 export function running() { return program; }
 
+// Asks the running program about its last pass's tokens (host.js):
+// resolves to its answer, or to { token: -1 } where no program runs, or
+// where another program runs by the time it answers.
+let questions = 0;
+const asked = new Map();
+export function ask(question) {
+  if (!program) return Promise.resolve({ token: -1 });
+  const id = ++questions;
+  program.port.postMessage({ type: "ask", id, ...question });
+  return new Promise((resolve) => asked.set(id, resolve));
+}
+function answered(data) {
+  asked.get(data.id)?.(data);
+  asked.delete(data.id);
+}
+
 // Puts a page into the running program's file system, folders and all.
 export function store(name, bytes) {
   program?.port.postMessage({ type: "store", name, bytes });
@@ -185,12 +201,15 @@ export function end() {
   const ending = program;
   program = null;
   passEnds();
+  for (const resolve of asked.values()) resolve({ token: -1 });
+  asked.clear();
   ending?.close();
 }
 
 // Starts a program that reads line, with pages in its files; resolves to
-// whether it started. onFrame is called after each frame drawn, onExit when
-// the program ends by itself.
+// whether it started. onFrame is called after each frame drawn, onReport
+// with what the program says of each pass's tokens, onExit when the
+// program ends by itself.
 export async function start(line, pages, callbacks) {
   end();
   const ready = spare ?? prepare();
@@ -230,6 +249,8 @@ export async function start(line, pages, callbacks) {
         say(`The page ${visible(data.name)} cannot be given to the viewer: ` +
           `${data.message}.\n`);
         break;
+      case "report": callbacks.onReport(data); break;
+      case "answer": answered(data); break;
       case "pass":
         made.passBegan = performance.now();
         passBegins(prepareNext);

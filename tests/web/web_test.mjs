@@ -235,6 +235,51 @@ test("names that are no page are reported as on the desktop, then a page shows",
   await page.close();
 });
 
+// A word and what it drew, both ways: the caret on a token shows the stack
+// after it and lights its segments (a page point on them, or none lit);
+// a click on the picture puts the caret on the token that drew there.
+const whyPage = "1 2 add\n100 200 moveto\narc\nfoo\n";
+const carets = [[1, 8, "1:5", "3", null], [2, 4, "2:1", "100 3", null],
+  [2, 15, "2:9", "3", [50, 100]], [3, 4, "3:1", "3", [375, 400]], [4, 4, "4:1", "3", null]];
+const points = [[50, 100, "2:9"], [300, 475, "3:1"], [600, 50, undefined]];
+const litAt = (point) => {
+  const layer = document.getElementById("highlight");
+  const pixels = layer.getContext("2d").getImageData(0, 0, layer.width, layer.height).data;
+  if (!point) return pixels.some((value) => value > 0);
+  const x = Math.round(point[0] * layer.width / 612);
+  const y = Math.round(layer.height - point[1] * layer.height / 792);
+  return pixels[4 * (y * layer.width + x) + 3] > 0;
+};
+for (const engine of ["Chromium", "Firefox"]) {
+  test(`${engine}: the caret leads to a token's stack and marks, a click to its token`,
+    async () => {
+      const page = await open(engines[engine]);
+      const why = join(work, "why.ps");
+      writeFileSync(why, whyPage);
+      await choose(page, [why]);
+      await enter(page, "why.ps");
+      await page.click("#source");
+      for (const [line, column, token, stack, lit] of carets) {
+        await page.keyboard.down("Control");
+        await page.keyboard.press("Home");
+        await page.keyboard.up("Control");
+        for (let down = 1; down < line; ++down) await page.keyboard.press("ArrowDown");
+        for (let right = 1; right < column; ++right) await page.keyboard.press("ArrowRight");
+        await page.waitForFunction((want) => document.body.dataset.token === want, {}, token);
+        await shown(page);
+        assert.equal(await page.$eval("#stack", (panel) => panel.textContent), stack, token);
+        assert.equal(await page.evaluate(litAt, lit), Boolean(lit), `${token} lit`);
+      }
+      const box = await (await page.$("#canvas")).boundingBox();
+      for (const [x, y, token] of points) {
+        await page.mouse.click(box.x + x / 612 * box.width, box.y + (1 - y / 792) * box.height);
+        await shown(page);
+        assert.equal(await page.evaluate(() => document.body.dataset.token), token);
+      }
+      await page.close();
+    });
+}
+
 test("an edit in the editor shows at the next redraw", async () => {
   const edited = join(env.PSVIEWER_EXAMPLES_DIR, "arithmetic.ps");
   const desktop = linux(edited);

@@ -1,0 +1,147 @@
+// Why the picture is what it is: the token at the caret (or under the
+// pointer) and the segments it drew, lit over the picture; the operand
+// stack just after it; a step through the last pass, token by token, with
+// what the pass had not yet drawn faded; a click on the picture leading to
+// the token that drew there. Every answer is the program's, about its last
+// pass (program.js's ask): the page reads no token itself. The lights are
+// drawn on a layer of their own over the picture, and only while the
+// editor, the picture or the step has the focus or the pointer: otherwise
+// the screen shows the program's picture as it drew it.
+import { ask } from "./program.js";
+
+const picture = document.getElementById("picture");
+const layer = document.getElementById("highlight");
+const stackView = document.getElementById("stack");
+const step = document.getElementById("step");
+const zones = [document.getElementById("editor"), picture, step];
+const lit = "#d4006a";
+
+let editor = null;
+let pass = null;         // the last pass's report: tokens, segments, page size
+let shown = null;        // the facts of the token shown
+let allSegments = null;  // the pass's segments, asked for once a step fades
+let moving = false;      // the caret is being put on a token, not moved by the user
+
+// Asks about a token, and shows the answer where no later question has
+// overtaken it. how: caret, to put the caret on the token; fromStep, where
+// the step control asked.
+let questions = 0;
+async function show(question, how = {}) {
+  if (!pass) return;
+  const id = ++questions;
+  const facts = await ask(question);
+  if (id !== questions) return;
+  shown = facts.token >= 0 ? facts : null;
+  stackView.textContent = shown ? shown.stack : "";
+  if (shown) {
+    document.body.dataset.token = `${shown.line}:${shown.column}`;
+    if (!how.fromStep) step.value = shown.token;
+    if (how.caret) {
+      moving = true;
+      editor?.putCaret(shown.line, shown.column, shown.length);
+      moving = false;
+    }
+  } else {
+    delete document.body.dataset.token;
+  }
+  draw();
+}
+
+const active = () => zones.some((zone) => zone.matches(":focus-within, :hover"));
+
+// The page's points on the layer, whose size is the picture's.
+function toLayer(x, y) {
+  return [x * layer.width / pass.page[0], layer.height - y * layer.height / pass.page[1]];
+}
+function strokeSegments(context, points, from, to) {
+  context.beginPath();
+  for (let s = from; s < to; ++s) {
+    context.moveTo(...toLayer(points[4 * s], points[4 * s + 1]));
+    context.lineTo(...toLayer(points[4 * s + 2], points[4 * s + 3]));
+  }
+  context.stroke();
+}
+async function draw() {
+  const context = layer.getContext("2d");
+  context.clearRect(0, 0, layer.width, layer.height);
+  if (!pass || !shown || !active()) return;
+  const drawing = shown;
+  if (document.activeElement === step) {
+    // What the pass had drawn up to the token: the rest faded.
+    allSegments ??= ask({ question: "segments" });
+    const { segments } = await allSegments;
+    if (drawing !== shown || !segments) return;
+    context.clearRect(0, 0, layer.width, layer.height);
+    context.fillStyle = "rgba(255, 255, 255, 0.8)";
+    context.fillRect(0, 0, layer.width, layer.height);
+    context.strokeStyle = "#000";
+    context.lineWidth = 1;
+    strokeSegments(context, segments, 0, drawing.first);
+  }
+  context.strokeStyle = lit;
+  context.lineWidth = 2.5;
+  strokeSegments(context, drawing.segments, 0, drawing.count);
+}
+for (const zone of zones) {
+  for (const type of ["focusin", "focusout", "pointerenter", "pointerleave"]) {
+    zone.addEventListener(type, () => setTimeout(draw));
+  }
+}
+
+// The editor's caret and pointer lead to their token.
+export function explainIn(theEditor) {
+  editor = theEditor;
+  const view = document.getElementById("editor");
+  let pending = false;
+  view.addEventListener("pointermove", (event) => {
+    if (pending) return;
+    pending = true;
+    requestAnimationFrame(() => {
+      pending = false;
+      const place = editor.placeAt(event.clientX, event.clientY);
+      // The token under the pointer is the one a caret after its
+      // character is in. The caret's or the pointer's, whichever moved
+      // last, is shown.
+      if (place) show({ question: "caret", line: place.line, column: place.column + 1 });
+    });
+  });
+  view.addEventListener("pointerleave", () => caretMoved(editor.caret()));
+}
+export function caretMoved(place) {
+  if (moving) return;
+  show({ question: "caret", ...place });
+}
+
+// A pass's report: its marks go to the editor, and the token at the caret
+// is asked about again.
+export function passReported(report) {
+  pass = report;
+  allSegments = null;
+  step.max = Math.max(report.tokens - 1, 0);
+  step.disabled = report.tokens === 0;
+  editor?.mark(report.reported);
+  if (editor) caretMoved(editor.caret());
+}
+// No program runs: nothing to explain.
+export function forget() {
+  pass = shown = allSegments = null;
+  stackView.textContent = "";
+  step.disabled = true;
+  delete document.body.dataset.token;
+  editor?.mark(new Float64Array(0));
+  draw();
+}
+
+// A click (or a tap) on the picture leads to the token that drew the
+// topmost segment within a few pixels of it.
+picture.addEventListener("click", (event) => {
+  if (!pass) return;
+  const box = layer.getBoundingClientRect();
+  const x = (event.clientX - box.left) / box.width * pass.page[0];
+  const y = (1 - (event.clientY - box.top) / box.height) * pass.page[1];
+  show({ question: "point", x, y, distance: 4 / box.width * pass.page[0] }, { caret: true });
+});
+// The step control walks the pass: the arrow keys a token at a time, Home
+// and End to its ends.
+step.addEventListener("input", () =>
+  show({ question: "token", token: Number(step.value) }, { caret: true, fromStep: true }));
