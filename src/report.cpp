@@ -8,6 +8,8 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "interpreter.h"
@@ -57,8 +59,7 @@ std::int64_t lastDepth = 0;
 // after segment goalSegment is drawn, or at a token at or past the caret.
 bool replaying = false;
 bool stopped = false;
-std::int64_t goalToken = none, goalSegment = none, goalLine = none,
-             goalColumn = none;
+std::int64_t goalToken, goalSegment, goalLine, goalColumn;
 double facts[6];
 std::string stackText;
 
@@ -116,12 +117,12 @@ std::vector<double> valuesAt(std::size_t c) {
   return values;
 }
 
-// Reads the file again from checkpoint c to the goal set, with the console
-// and the drawing muted, the replay's stack in place of the pass's. Leaves
-// the replay's stack text in stackText. False when there is no report of
-// this file to replay.
-bool replayFrom(std::size_t c) {
-  if (!reportOn || !passReported || fileChangedSinceShown()) return false;
+// Reads the file again from checkpoint c up to a goal (see goalToken),
+// with the console and the drawing muted, the replay's stack in place of
+// the pass's. Leaves the replay's stack text in stackText. False when the
+// file cannot be read again.
+bool replayFrom(std::size_t c, std::int64_t toToken, std::int64_t toSegment,
+                std::pair<std::int64_t, std::int64_t> caret) {
   const Checkpoint& from = checkpoints[c];
   std::ifstream is(filename, std::ios::binary);
   is.seekg(from.offset);
@@ -130,6 +131,9 @@ bool replayFrom(std::size_t c) {
   operandStack = std::stack<double>();
   for (double value : valuesAt(c)) operandStack.push(value);
   std::int64_t hidden = from.depth - std::int64_t(operandStack.size());
+  goalToken = toToken;
+  goalSegment = toSegment;
+  std::tie(goalLine, goalColumn) = caret;
   tokenCount = from.token;
   segmentCount = from.segments;
   line = from.line;
@@ -150,11 +154,11 @@ bool replayFrom(std::size_t c) {
   if (depth > std::int64_t(stackValuesShown)) text << " ...";
   stackText = text.str();
   operandStack = std::move(passStack);
-  goalToken = goalSegment = goalLine = goalColumn = none;
   return true;
 }
 
-// The last checkpoint whose field is at most value.
+// The last checkpoint for which before holds, as it does for every one
+// before it.
 template <typename Before>
 std::size_t checkpointBefore(Before before) {
   auto after =
@@ -257,6 +261,14 @@ extern "C" {
 void reportTokens(bool on) {
   reportOn = on;
   passReported = false;
+  // Off, the report's memory goes back; on, it is kept from pass to pass.
+  if (!on) {
+    checkpoints = {};
+    savedValues = {};
+    segments = {};
+    reported = {};
+    mirror = {};
+  }
 }
 
 const double* reportTotals() {
@@ -275,16 +287,15 @@ double tokenAtCaret(double caretLine, double caretColumn) {
     return std::pair(at.line, at.offset - at.lineStart + 1) < caret;
   };
   if (!before(checkpoints.front())) return -1;
-  goalLine = caret.first;
-  goalColumn = caret.second;
-  if (!replayFrom(checkpointBefore(before))) return -1;
+  if (!replayFrom(checkpointBefore(before), none, none, caret)) return -1;
   return double(tokenCount - 1);
 }
 
 const double* tokenFacts(double token) {
   if (!answers() || !(token >= 0 && token < totals[1])) return nullptr;
-  goalToken = std::int64_t(token);
-  if (!replayFrom(std::size_t(goalToken / tokensPerCheckpoint))) return nullptr;
+  auto t = std::int64_t(token);
+  if (!replayFrom(std::size_t(t / tokensPerCheckpoint), t, none, {none, none}))
+    return nullptr;
   facts[4] = double(segmentCount) - facts[3];
   return facts;
 }
@@ -294,9 +305,8 @@ const char* tokenStack() { return stackText.c_str(); }
 double tokenOfSegment(double segment) {
   if (!answers() || !(segment >= 0 && segment < totals[2])) return -1;
   auto s = std::int64_t(segment);
-  goalSegment = s;
   auto before = [&](const Checkpoint& at) { return at.segments <= s; };
-  if (!replayFrom(checkpointBefore(before))) return -1;
+  if (!replayFrom(checkpointBefore(before), none, s, {none, none})) return -1;
   return double(tokenCount - 1);
 }
 
