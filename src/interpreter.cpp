@@ -1,5 +1,6 @@
 #include "interpreter.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cfloat>
@@ -144,6 +145,11 @@ bool hasOperands(const char* name, std::size_t count) {
   std::cout << "Operator: " << name << " needs " << count << " operands"
             << std::endl;
   return false;
+}
+
+bool isOperator(const std::string& item) {
+  return std::any_of(operatorTable.begin(), operatorTable.end(),
+                     [&](const auto& row) { return item == row.first; });
 }
 
 void processToken(const std::string& item) {

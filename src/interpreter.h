@@ -19,6 +19,9 @@ double pop(std::stack<double>& stk);
 // operator never reads a value that was never pushed.
 bool hasOperands(const char* name, std::size_t count);
 
+// True when item is the name of one of the operators.
+bool isOperator(const std::string& item);
+
 // Interprets one token: pushes it if it reads as a number, otherwise runs
 // the matching operator or reports the word as not supported.
 void processToken(const std::string& item);

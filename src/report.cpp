@@ -60,7 +60,7 @@ std::int64_t lastDepth = 0;
 bool replaying = false;
 bool stopped = false;
 std::int64_t goalToken, goalSegment, goalLine, goalColumn;
-double facts[6];
+double facts[7];
 std::string stackText;
 
 std::int64_t columnOf(std::int64_t offset) { return offset - lineStart + 1; }
@@ -215,7 +215,8 @@ bool noteLineEnd(std::int64_t offset, bool cr) {
   return !stopped;
 }
 
-bool noteToken(std::int64_t start, std::size_t length) {
+bool noteToken(std::int64_t start, const std::string& item) {
+  std::size_t length = item.size();
   tokenOffset = textStart + start;
   tokenLength = std::int64_t(length);
   if (replaying) {
@@ -231,6 +232,7 @@ bool noteToken(std::int64_t start, std::size_t length) {
       facts[2] = double(length);
       facts[3] = double(segmentCount);
       facts[5] = notReported;
+      facts[6] = isOperator(item);
     }
   } else {
     followStack();

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // True while passes record their report.
 extern bool reportOn;
@@ -39,7 +40,7 @@ void noteTextStart(std::int64_t offset);
 bool noteLineEnd(std::int64_t offset, bool cr);
 // parseLine: a token starting at byte start of its line's text, before it
 // is interpreted. False when it is not to be interpreted, reading stopping.
-bool noteToken(std::int64_t start, std::size_t length);
+bool noteToken(std::int64_t start, const std::string& item);
 // drawLine: a segment about to be drawn. False when it is not to be drawn,
 // as in a question's replay.
 bool noteSegment(double x0, double y0, double x1, double y1);
@@ -79,9 +80,10 @@ const double* reportedTokens();
 // -1 before the first token.
 double tokenAtCaret(double line, double column);
 
-// Six numbers about a token: line, column, length in bytes, first segment
-// it drew, how many it drew (1 for moveto, 100 for arc), its ReportedKind;
-// tokenStack() then holds the stack just after it.
+// Seven numbers about a token: line, column, length in bytes, first segment
+// it drew, how many it drew (1 for moveto, 100 for arc), its ReportedKind,
+// and 1 for an operator's name (0 otherwise); tokenStack() then holds the
+// stack just after it.
 const double* tokenFacts(double token);
 
 // The stack after the token of the last tokenFacts, top first, each value

@@ -190,7 +190,7 @@ void parseLine(std::string& line) {
   while (!iss.eof()) {
     readToken(iss, item);
     if (item.empty() || item[0] == '%') break;
-    if (reportOn && !noteToken(tokenStart(iss, size, item), item.size())) break;
+    if (reportOn && !noteToken(tokenStart(iss, size, item), item)) break;
     processToken(item);
   }
   line = std::move(iss).str();

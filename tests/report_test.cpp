@@ -32,7 +32,8 @@ struct CaretCase {
   const char* name;
   std::string page;
   int line, column;
-  std::vector<double> facts;  // line, column, length, first, count, reported
+  std::vector<double>
+      facts;  // line, column, length, first, count, reported, operator
   std::string stack;
 };
 
@@ -51,7 +52,7 @@ TEST_P(ReportTest, TellsTheTokenAtTheCaret) {
   if (token < 0) return;
   const double* facts = tokenFacts(token);
   ASSERT_NE(facts, nullptr);
-  EXPECT_EQ(std::vector<double>(facts, facts + 6), c.facts);
+  EXPECT_EQ(std::vector<double>(facts, facts + 7), c.facts);
   EXPECT_EQ(tokenStack(), c.stack);
   EXPECT_EQ(operandStack, passStack);
 }
@@ -59,26 +60,34 @@ TEST_P(ReportTest, TellsTheTokenAtTheCaret) {
 INSTANTIATE_TEST_SUITE_P(
     Pages, ReportTest,
     testing::Values(
-        CaretCase{"atEnd", "1 2 add\n", 1, 8, {1, 5, 3, 0, 0, 0}, "3"},
-        CaretCase{"inside", "1 22 add\n", 1, 4, {1, 3, 2, 0, 0, 0}, "22 1"},
-        CaretCase{"between", "1 2  add\n", 1, 6, {1, 3, 1, 0, 0, 0}, "2 1"},
+        CaretCase{"atEnd", "1 2 add\n", 1, 8, {1, 5, 3, 0, 0, 0, 1}, "3"},
+        CaretCase{"inside", "1 22 add\n", 1, 4, {1, 3, 2, 0, 0, 0, 0}, "22 1"},
+        CaretCase{"between", "1 2  add\n", 1, 6, {1, 3, 1, 0, 0, 0, 0}, "2 1"},
         CaretCase{"beforeFirst", "\n  1\n", 2, 3, {}, ""},
-        CaretCase{"acrossLines", "1\n\n  2 add", 2, 1, {1, 1, 1, 0, 0, 0}, "1"},
         CaretCase{
-            "moveto", "1 2 3 moveto\narc", 1, 13, {1, 7, 6, 0, 1, 0}, "1"},
-        CaretCase{"arc", "1 0 0 moveto\narc", 2, 3, {2, 1, 3, 1, 100, 0}, "1"},
-        CaretCase{"comment", "1 % 2 3\n4 add\n", 1, 8, {1, 1, 1, 0, 0, 0}, "1"},
-        CaretCase{"nul", "5 6\0 7\n+ add"s, 1, 7, {1, 3, 1, 0, 0, 0}, "6 5"},
-        CaretCase{"bom", "\357\273\2771 2", 1, 7, {1, 6, 1, 0, 0, 0}, "2 1"},
+            "acrossLines", "1\n\n  2 add", 2, 1, {1, 1, 1, 0, 0, 0, 0}, "1"},
         CaretCase{
-            "lineEnds", "1\r\n\r\n3\r4 add", 4, 6, {4, 3, 3, 0, 0, 0}, "7 1"},
-        CaretCase{"unsupported", "1 foo\n", 1, 4, {1, 3, 3, 0, 0, 1}, "1"},
-        CaretCase{"lackedOperands", "1 moveto", 1, 9, {1, 3, 6, 0, 0, 2}, "1"},
+            "moveto", "1 2 3 moveto\narc", 1, 13, {1, 7, 6, 0, 1, 0, 1}, "1"},
+        CaretCase{
+            "arc", "1 0 0 moveto\narc", 2, 3, {2, 1, 3, 1, 100, 0, 1}, "1"},
+        CaretCase{
+            "comment", "1 % 2 3\n4 add\n", 1, 8, {1, 1, 1, 0, 0, 0, 0}, "1"},
+        CaretCase{"nul", "5 6\0 7\n+ add"s, 1, 7, {1, 3, 1, 0, 0, 0, 0}, "6 5"},
+        CaretCase{"bom", "\357\273\2771 2", 1, 7, {1, 6, 1, 0, 0, 0, 0}, "2 1"},
+        CaretCase{"lineEnds",
+                  "1\r\n\r\n3\r4 add",
+                  4,
+                  6,
+                  {4, 3, 3, 0, 0, 0, 1},
+                  "7 1"},
+        CaretCase{"unsupported", "1 foo\n", 1, 4, {1, 3, 3, 0, 0, 1, 0}, "1"},
+        CaretCase{
+            "lackedOperands", "1 moveto", 1, 9, {1, 3, 6, 0, 0, 2, 1}, "1"},
         CaretCase{"deep",
                   deepPage(9000),
                   9001,
                   4,
-                  {9001, 1, 3, 0, 0, 0},
+                  {9001, 1, 3, 0, 0, 0, 1},
                   deepStack(9000)}),
     [](const auto& info) { return info.param.name; });
 

@@ -138,9 +138,10 @@ export function host(port, pageCanvas = null) {
   // the stack after it, and, where asked, the points of its segments.
   function factsOf(token) {
     if (token < 0) return { token: -1 };
-    const [line, column, length, first, count, reported] = numbers(module._tokenFacts(token), 6);
+    const [line, column, length, first, count, reported, operator] =
+      numbers(module._tokenFacts(token), 7);
     const points = module._reportSegments() / 4;
-    return { token, line, column, length, first, count, reported,
+    return { token, line, column, length, first, count, reported, operator: operator === 1,
       stack: module.UTF8ToString(module._tokenStack()),
       segments: module.HEAPF32.slice(points + 4 * first, points + 4 * (first + count)) };
   }
