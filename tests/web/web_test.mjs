@@ -667,9 +667,13 @@ const keptAgain = {
           high = middle - 1;
         }
       }
-      const text = btoa("%".repeat(Math.floor((low - 1500) / 800 / 4 - 5) * 3));
+      // Its pages as long as leaves 1,500 characters free.
       const old = {};
-      for (let i = 0; i < 800; ++i) old[`p${i}.ps`] = text;
+      for (let i = 0; i < 800; ++i) old[`p${i}.ps`] = "";
+      const free = low - 1500 - JSON.stringify(old).length;
+      const each = 4 * Math.floor(free / 3200);
+      const longer = Math.floor((free - 800 * each) / 4);
+      for (let i = 0; i < 800; ++i) old[`p${i}.ps`] = btoa("%".repeat((each / 4 + (i < longer)) * 3));
       localStorage.setItem("psviewer-pages", JSON.stringify(old));
     });
     const names = Array.from({ length: 800 }, (_, i) => `p${i}.ps`);
