@@ -243,9 +243,12 @@ async function databaseRecords(names = null) {
       const records = reading.objectStore("pages");
       const keys = names ? null : records.getAllKeys();
       const values = names ? names.map((name) => records.get(name)) : [records.getAll()];
-      reading.oncomplete = () => resolve(names
-        ? names.map((name, i) => [name, values[i].result])
-        : keys.result.map((key, i) => [key, values[0].result[i]]));
+      // WebKit makes a request's result anew each time it is read.
+      reading.oncomplete = () => {
+        const all = names ? null : values[0].result;
+        resolve(names ? names.map((name, i) => [name, values[i].result])
+          : keys.result.map((key, i) => [key, all[i]]));
+      };
       reading.onabort = () => resolve([]);
     } catch {
       resolve([]);
