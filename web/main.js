@@ -195,11 +195,15 @@ let adding = Promise.resolve();
 function addFiles(files) {
   adding = adding.catch(() => {}).then(() => addInOrder(files));
 }
+// The files are all read at once, which takes one wait on the disk rather
+// than one a file, and come in in order.
 async function addInOrder(files) {
-  for (const file of files) {
+  const reads = files.map((file) => file.arrayBuffer());
+  reads.forEach((read) => read.catch(() => {}));  // said in turn below
+  for (const [i, file] of files.entries()) {
     let bytes;
     try {
-      bytes = new Uint8Array(await file.arrayBuffer());
+      bytes = new Uint8Array(await reads[i]);
     } catch (e) {
       say(`The file ${visible(file.name)} cannot be read: ${e.message || e}.\n`);
       continue;
