@@ -71,15 +71,15 @@ let keeping = null;
 // nor refuses it within 3 s has none. One made at this visit, the first,
 // holds no records: the first restore need not wait until it is open,
 // which takes up to 100 ms more. A database found without its store (a
-// page of the same site may leave one so) is made again, a version on; one
-// that another page changes or deletes while this one is open is opened
-// again, and the pages this tab holds are written to it anew where its
-// store is new.
+// page of the same site may leave one so) is made again, a version on.
+// One that another page changes or deletes while this one is open is let
+// go, so as not to hold that page up, and opened again: what it held is
+// no longer what edits left here change, so those are left whole.
 let madeNow = null;
 const databaseIsNew = new Promise((resolve) => { madeNow = resolve; });
 let opened;  // the database once known: undefined until then
 let database = openDatabase();
-function openDatabase(version, again = false) {
+function openDatabase(version) {
   const opening = new Promise((resolve) => {
     setTimeout(() => resolve(null), 3000);
     try {
@@ -94,17 +94,15 @@ function openDatabase(version, again = false) {
         const db = request.result;
         if (!db.objectStoreNames.contains("pages")) {
           db.close();
-          resolve(version ? null : openDatabase(db.version + 1, again));
+          resolve(version ? null : openDatabase(db.version + 1));
           return;
         }
         db.onversionchange = () => {
           db.close();
-          database = openDatabase(undefined, true);
+          written.clear();
+          database = openDatabase();
         };
-        if (made && !again) madeNow();
-        if (made && again) {
-          for (const [name, bytes] of pages) if (bytes !== samples[name]) keep(name);
-        }
+        if (made) madeNow();
         resolve(db);
       };
       request.onerror = (event) => {
