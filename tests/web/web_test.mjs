@@ -683,14 +683,19 @@ const keptAgain = {
     await listedAll(page, names);
   },
 };
-test("pages are kept whatever storage holds, and when the tab is left at once", async () => {
-  for (const [row, steps] of Object.entries(keptAgain)) {
-    const page = await open();
-    await steps(page).catch((error) => { throw new Error(`${row}: ${error.message}`); });
-    assert.deepEqual(page.errors, [], row);
-    await page.close();
-  }
-});
+// Puppeteer drives Chromium and Firefox; WebKitGTK's driver has no way to
+// run a script before the page's own, nor to reload it mid-key.
+for (const engine of ["Chromium", "Firefox"]) {
+  test(`${engine}: pages are kept whatever storage holds, and when the tab is left at once`,
+    { skip: skipOf[engine] }, async (t) => {
+      for (const [row, steps] of Object.entries(keptAgain)) {
+        const page = await open(engines[engine]);
+        await steps(page).catch((error) => { throw new Error(`${row}: ${error.message}`); });
+        noPageErrors(t, engine, page);
+        await page.close();
+      }
+    });
+}
 
 test("the page shown is saved as it is, and a link to it shows it", async () => {
   const path = join(env.PSVIEWER_EXAMPLES_DIR, "shapes.ps");
