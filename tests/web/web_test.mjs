@@ -683,11 +683,12 @@ const keptAgain = {
     await listedAll(page, names);
   },
 };
-// Puppeteer drives Chromium and Firefox; WebKitGTK's driver has no way to
-// run a script before the page's own, nor to reload it mid-key.
-for (const engine of ["Chromium", "Firefox"]) {
+// The rows' steps are puppeteer's, which drives Chromium and Firefox.
+const storageSkip = { ...skipOf, WebKit: "the rows are driven by puppeteer, and WebKitGTK's " +
+  "classic WebDriver runs no script before the page's own, as the row without IndexedDB needs" };
+for (const engine of ["Chromium", "Firefox", "WebKit"]) {
   test(`${engine}: pages are kept whatever storage holds, and when the tab is left at once`,
-    { skip: skipOf[engine] }, async (t) => {
+    { skip: storageSkip[engine] }, async (t) => {
       for (const [row, steps] of Object.entries(keptAgain)) {
         const page = await open(engines[engine]);
         await steps(page).catch((error) => { throw new Error(`${row}: ${error.message}`); });
