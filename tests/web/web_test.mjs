@@ -632,6 +632,28 @@ const keptAgain = {
     await enter(page, "two.ps");
     assert.ok((await page.$eval("#source", (area) => area.value)).endsWith("%key"));
   },
+  "a key whose write waits on another connection, the tab left meanwhile": async (page) => {
+    await enter(page, "examples/sample.ps");
+    await page.click("#source");
+    await page.keyboard.type("%held");
+    // The store is held from 200 ms after the key for 2 s: the write begun
+    // at 300 ms waits for it, and the tab is left at 450 ms.
+    await page.evaluate(() => new Promise((held) => setTimeout(() => {
+      indexedDB.open("psviewer").onsuccess = (event) => {
+        const holding = event.target.result.transaction("pages", "readwrite");
+        const end = performance.now() + 2000;
+        const again = () => {
+          if (performance.now() < end) holding.objectStore("pages").get("").onsuccess = again;
+        };
+        again();
+        held();
+      };
+    }, 200)));
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    await page.reload();
+    await enter(page, "examples/sample.ps");
+    assert.match(await page.$eval("#source", (area) => area.value), /%held/);
+  },
   "no IndexedDB: what storage cannot keep is said at once": async (page) => {
     await page.evaluateOnNewDocument(() =>
       Object.defineProperty(window, "indexedDB", { value: undefined }));
