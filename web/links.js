@@ -2,8 +2,8 @@
 // address's fragment, which no server sees; opening such a link shows that
 // page.
 import { say } from "./console.js";
-import { visible, whyRefused } from "./names.js";
-import { addPage, base64, pageOfRecord, pages } from "./pages.js";
+import { freeName, visible } from "./names.js";
+import { addPage, base64, pageOfRecord, pages, taken } from "./pages.js";
 
 const shareable = 16 << 10;
 const link = document.getElementById("link");
@@ -40,9 +40,9 @@ export function openLink(show) {
   }
   let name = fields.get("name") || "shared.ps";
   if (pages.has(name) && !sameBytes(pages.get(name), bytes)) {
-    const taken = name;
-    name = freeName(name);
-    say(`The link's page ${visible(taken)} comes in as ${visible(name)}: ` +
+    const named = name;
+    name = freeName(name, taken);
+    say(`The link's page ${visible(named)} comes in as ${visible(name)}: ` +
       "another page has its name.\n");
   }
   if (addPage(name, bytes)) show(name);
@@ -50,15 +50,4 @@ export function openLink(show) {
 
 function sameBytes(a, b) {
   return a.length === b.length && a.every((byte, i) => byte === b[i]);
-}
-// "name (2).ps", or the first of (3), (4)... that no page has.
-function freeName(name) {
-  const dot = name.lastIndexOf(".");
-  const cut = dot > name.lastIndexOf("/") + 1 ? dot : name.length;
-  for (let n = 2; ; ++n) {
-    const free = `${name.slice(0, cut)} (${n})${name.slice(cut)}`;
-    if (!pages.has(free) && (whyRefused(free, new Set(pages.keys())) === null || n > 1000)) {
-      return free;
-    }
-  }
 }

@@ -43,7 +43,7 @@ function showText(bytes) {
 // A page that comes in or changes is listed, given to the program, and,
 // where it is the page shown, shown and drawn again.
 hooks.changed = (name, bytes) => {
-  listPages();
+  listPages(name);
   store(name, bytes);
   if (name === shown) {
     showText(bytes);
@@ -53,19 +53,56 @@ hooks.changed = (name, bytes) => {
 hooks.editing = (name) => edit?.page === name;
 hooks.beforeLeaving = () => applyEdit();
 
-// The pages, one click each: the click puts the name in the field and
-// enters it.
-function listPages() {
-  list.replaceChildren(...[...pages.keys()].sort().map((name) => {
-    const button = document.createElement("button");
-    button.textContent = visible(name);
-    button.addEventListener("click", () => show(name));
-    const item = document.createElement("li");
-    item.append(button);
-    return item;
-  }));
-  document.body.dataset.pages = [...pages.keys()].join("\n");
+// The pages, one click each, in the order of their names: the click puts
+// the name in the field and enters it. A page new to the list takes its
+// place there, and the list holds buttons for its first names only, more
+// as it is scrolled (the box shows a few rows), so that many pages cost
+// their number, not its square, and a page of them little to lay out.
+// The names are all in the body's data-pages, for scripts that drive the
+// page, once the pages that come together have come.
+const listed = [];  // the names listed, in order
+const items = new Map();  // the items of the first names listed, by name
+const listStep = 200;
+let listLimit = listStep;
+let namesDue = false;
+function itemOf(name) {
+  const button = document.createElement("button");
+  button.textContent = visible(name);
+  button.addEventListener("click", () => show(name));
+  const item = document.createElement("li");
+  item.append(button);
+  items.set(name, item);
+  return item;
 }
+function listPages(name) {
+  let low = 0;
+  for (let high = listed.length; low < high;) {
+    const middle = (low + high) >> 1;
+    if (listed[middle] < name) low = middle + 1;
+    else high = middle;
+  }
+  if (listed[low] === name) return;
+  listed.splice(low, 0, name);
+  if (low < listLimit) {
+    list.insertBefore(itemOf(name), items.get(listed[low + 1]) ?? null);
+    const past = listed[listLimit];
+    if (past !== undefined && items.has(past)) {
+      items.get(past).remove();
+      items.delete(past);
+    }
+  }
+  if (namesDue) return;
+  namesDue = true;
+  setTimeout(() => {
+    namesDue = false;
+    document.body.dataset.pages = listed.join("\n");
+  });
+}
+list.addEventListener("scroll", () => {
+  if (list.scrollTop + 2 * list.clientHeight < list.scrollHeight) return;
+  for (const name of listed.slice(listLimit, listLimit + listStep)) list.append(itemOf(name));
+  listLimit += listStep;
+});
 
 // A page chosen by its name: the name goes in the field, as one word, and
 // is entered.
@@ -112,6 +149,13 @@ async function enter(line) {
 field.addEventListener("keydown", (event) => {
   if (event.key === "Enter") enter(field.value);
 });
+// The field shows a name as the list does: a character typed or pasted
+// that shows nothing or turns the text around becomes its one-word form,
+// %202e, by which the page of that name is entered too.
+field.addEventListener("input", () => {
+  const shownAs = field.value.replace(/(?!\s)[\p{Cc}\p{Cf}\p{Zl}\p{Zp}]/gu, oneWord);
+  if (shownAs !== field.value) field.value = shownAs;
+});
 
 // Each edit rewrites the file shown, and the next redraw reads it, at once
 // where the last pass took less than a frame. A longer pass would hold up
@@ -150,11 +194,15 @@ let adding = Promise.resolve();
 function addFiles(files) {
   adding = adding.catch(() => {}).then(() => addInOrder(files));
 }
+// The files are all read at once, which takes one wait on the disk rather
+// than one a file, and come in in order.
 async function addInOrder(files) {
-  for (const file of files) {
+  const reads = files.map((file) => file.arrayBuffer());
+  reads.forEach((read) => read.catch(() => {}));  // said in turn below
+  for (const [i, file] of files.entries()) {
     let bytes;
     try {
-      bytes = new Uint8Array(await file.arrayBuffer());
+      bytes = new Uint8Array(await reads[i]);
     } catch (e) {
       say(`The file ${visible(file.name)} cannot be read: ${e.message || e}.\n`);
       continue;
@@ -224,9 +272,16 @@ if ("showOpenFilePicker" in window) {
   setInterval(reread, lookInterval);
 }
 // The time and size each file had when it was last read; a file missing for
-// a moment, as while some editors save, is read when it is back.
+// a moment, as while some editors save, is read when it is back. A file
+// saved while an edit typed here waits is weighed against it: the later of
+// the two is kept, and the console says which. The edit kept, the page is
+// no longer kept in step with the file.
 const readAs = new Map();
 let rereading = false;
+let typedAt = 0;  // the time of the last key in the editor
+for (const type of ["keydown", "input", "paste", "drop", "cut"]) {
+  document.getElementById("editor").addEventListener(type, () => { typedAt = Date.now(); }, true);
+}
 async function reread() {
   if (rereading) return;
   rereading = true;
@@ -238,14 +293,22 @@ async function reread() {
     const bytes = await file.arrayBuffer().then((b) => new Uint8Array(b), () => null);
     if (!bytes || handles.get(name) !== handle) continue;  // edited here meanwhile
     readAs.set(handle, status);
+    if (hooks.editing(name)) {
+      if (typedAt >= file.lastModified) {
+        say(`The file ${visible(name)} was saved on disk before the edit typed here: ` +
+          "the edit is kept, and the page no longer follows the file.\n");
+        applyEdit();
+        continue;
+      }
+      say(`The file ${visible(name)} was saved on disk after the edit typed here: ` +
+        "the file is kept, and the edit dropped.\n");
+      clearTimeout(edit.timer);
+      edit = null;
+    }
     addPage(name, bytes);
   }
   rereading = false;
 }
-document.addEventListener("visibilitychange", () => {
-  if (document.visibilityState === "visible") reread();
-});
-
 // The sample pages the page carries, then the pages kept from the last
 // visit, edited samples among them, and the page of the link opened.
 for (const [name, bytes] of Object.entries(samples)) addPage(name, bytes, false);

@@ -5,9 +5,13 @@
 // changed.
 import { samples } from "psviewer:build";
 import { say } from "./console.js";
-import { visible, whyRefused } from "./names.js";
+import {
+  clashes, freeName, indexName, nameIndex, visible, whyRefused,
+} from "./names.js";
 
 export const pages = new Map();
+// The names taken, indexed: the samples count from the start.
+export const taken = nameIndex(Object.keys(samples));
 // The pages added or edited since the page opened: the user's latest, which
 // what a restore or another tab brings does not replace.
 export const touched = new Set();
@@ -16,10 +20,9 @@ export const touched = new Set();
 // whether an edit of a page is waiting to be applied.
 export const hooks = { changed() {}, editing() { return false; }, beforeLeaving() {} };
 
-// Says why a name is refused, and whether it is. The samples count from
-// the start.
+// Says why a name is refused, and whether it is.
 export function refused(name) {
-  const why = whyRefused(name, new Set([...Object.keys(samples), ...pages.keys()]));
+  const why = whyRefused(name, taken);
   if (why) say(`The file ${visible(String(name))} is not added: ${why}.\n`);
   return why !== null;
 }
@@ -29,6 +32,7 @@ export function refused(name) {
 export function addPage(name, bytes, byUser = true) {
   if (refused(name)) return false;
   pages.set(name, bytes);
+  indexName(taken, name);
   if (byUser) touched.add(name);
   hooks.changed(name, bytes);
   return true;
@@ -51,107 +55,161 @@ export function pageOfRecord(text) {
 }
 
 // The pages are kept in IndexedDB, one record a page, where the engine
-// gives it to the page, and in localStorage (a few MB) where it does not:
-// pages up to 1 MB then. What comes back is checked: a record that is not
-// a page is dropped with a line. Storage may be missing altogether (a
-// browser's privacy settings): nothing is kept then.
-const keptSize = 1 << 20;            // in localStorage
+// gives it to the page, and in localStorage (a few MB) where it does not.
+// What comes back is checked: a record that is not a page is dropped with
+// a line. Storage may be missing altogether (a browser's privacy
+// settings): nothing is kept then, and each page not kept is said.
 const recordPrefix = "psviewer-page:";
-const oldRecord = "psviewer-pages";  // all pages in one, as 1.2 kept them
-const waiting = new Set();           // changed here, not yet written
+const editPrefix = "psviewer-edit:";  // an edit left, over the database's record
+const oldRecord = "psviewer-pages";   // all pages in one, as 1.2 kept them
+const waiting = new Set();            // changed here, not yet written
+const unwritten = new Set();          // changed here, not yet in storage
+const written = new Map();            // each page's bytes as storage last took them
 let keeping = null;
 
 // The database, or null where there is none; an engine that neither opens
 // nor refuses it within 3 s has none. One made at this visit, the first,
-// holds no records: a restore need not wait until it is open, which takes
-// up to 100 ms more.
+// holds no records: the first restore need not wait until it is open,
+// which takes up to 100 ms more. A database found without its store (a
+// page of the same site may leave one so) is made again, a version on.
+// One that another page changes or deletes while this one is open is let
+// go, so as not to hold that page up, and opened again: what it held is
+// no longer what edits left here change, so those are left whole.
 let madeNow = null;
 const databaseIsNew = new Promise((resolve) => { madeNow = resolve; });
-const database = new Promise((resolve) => {
-  setTimeout(() => resolve(null), 3000);
-  try {
-    const request = indexedDB.open("psviewer", 1);
-    request.onupgradeneeded = () => {
-      request.result.createObjectStore("pages");
-      madeNow();
-    };
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = (event) => {
-      event.preventDefault();
+let opened;  // the database once known: undefined until then
+let database = openDatabase();
+function openDatabase(version) {
+  const opening = new Promise((resolve) => {
+    setTimeout(() => resolve(null), 3000);
+    try {
+      const request = version ? indexedDB.open("psviewer", version) : indexedDB.open("psviewer");
+      let made = false;
+      request.onupgradeneeded = () => {
+        if (request.result.objectStoreNames.contains("pages")) return;
+        request.result.createObjectStore("pages");
+        made = true;
+      };
+      request.onsuccess = () => {
+        const db = request.result;
+        if (!db.objectStoreNames.contains("pages")) {
+          db.close();
+          resolve(version ? null : openDatabase(db.version + 1));
+          return;
+        }
+        db.onversionchange = () => {
+          db.close();
+          written.clear();
+          database = openDatabase();
+        };
+        if (made) madeNow();
+        resolve(db);
+      };
+      request.onerror = (event) => {
+        event.preventDefault();
+        resolve(null);
+      };
+    } catch {
       resolve(null);
-    };
-  } catch {
-    resolve(null);
-  }
-});
+    }
+  });
+  opening.then((db) => { opened = db; });
+  return opening;
+}
 // Each tab tells the others the pages it wrote, which they read again.
 const tabs = "BroadcastChannel" in window ? new BroadcastChannel("psviewer-pages") : null;
 
 // Typing keeps the page once it pauses, not at every key.
 export function keep(name) {
   waiting.add(name);
+  unwritten.add(name);
   clearTimeout(keeping);
   keeping = setTimeout(writeWaiting, 300);
 }
-// Each edit that storage refuses is said, with what keeps it instead.
+// Each page that storage refuses is said, with what keeps it instead.
 function refusedWrite(name) {
   say(`The page ${visible(name)} is not kept for the next visit: the ` +
     "browser's storage refused it. Save this page keeps it in a file.\n");
 }
-function writeLocal(name, journal = false) {
-  const bytes = pages.get(name);
+// A page written, as storage took it: what was left of it for a write
+// under way is done with, where the page has not changed since.
+function wrote(name, bytes) {
+  if (bytes) written.set(name, bytes);
+  else written.delete(name);
+  if (pages.get(name) !== bytes) return;
+  unwritten.delete(name);
   try {
-    if (bytes && bytes.length <= keptSize) {
-      localStorage.setItem(recordPrefix + name, base64(bytes));
-    } else {
-      localStorage.removeItem(recordPrefix + name);
-    }
+    localStorage.removeItem(editPrefix + name);
   } catch {
-    if (!journal) refusedWrite(name);
+    // Nothing is kept there.
   }
 }
+// The pages waiting, written. A page that comes in under a new name, its
+// record having clashed, is written under that name before its record is
+// deleted: in one transaction in the database, and in localStorage only
+// once the new one is written.
+const movedTo = new Map();  // the name a record moves to, by its old name
 async function writeWaiting() {
   clearTimeout(keeping);
   const names = [...waiting];
   waiting.clear();
   const db = await database;
   if (!db) {
-    names.forEach((name) => writeLocal(name));
+    names.forEach(writeLocal);
     return;
   }
-  const written = [];
-  const done = new Promise((resolve) => {
-    let transaction;
+  const sent = names.map((name) => [name, pages.get(name)]);
+  let transaction;
+  try {
+    transaction = db.transaction("pages", "readwrite");
+  } catch {
+    // The database was closed meanwhile, to be opened again: the write
+    // waits for it. Otherwise it is refused.
+    if (db !== await database) {
+      names.forEach((name) => waiting.add(name));
+      return writeWaiting();
+    }
+    names.forEach(refusedWrite);
+    return;
+  }
+  const records = transaction.objectStore("pages");
+  const put = [];
+  for (const [name, bytes] of sent) {
     try {
-      transaction = db.transaction("pages", "readwrite");
+      if (bytes) records.put(bytes, name);
+      else records.delete(name);
+      put.push([name, bytes]);
     } catch {
-      names.forEach(refusedWrite);
-      resolve();
-      return;
+      refusedWrite(name);
     }
-    const records = transaction.objectStore("pages");
-    for (const name of names) {
-      try {
-        if (pages.has(name)) records.put(pages.get(name), name);
-        else records.delete(name);
-        written.push(name);
-      } catch {
-        refusedWrite(name);
-      }
-    }
-    // A page written now needs no copy in localStorage, which a tab left
-    // meanwhile may have made.
+  }
+  // A page written now needs no copy in localStorage, which a tab left
+  // meanwhile may have made.
+  await new Promise((resolve) => {
     transaction.oncomplete = () => {
-      for (const name of written) forgetLocal(name);
-      tabs?.postMessage(written);
+      for (const [name, bytes] of put) {
+        forgetLocal(name);
+        wrote(name, bytes);
+      }
+      tabs?.postMessage(put.map(([name]) => name));
       resolve();
     };
     transaction.onabort = () => {
-      written.forEach(refusedWrite);
+      put.forEach(([name]) => refusedWrite(name));
       resolve();
     };
   });
-  await done;
+}
+function writeLocal(name) {
+  const bytes = pages.get(name);
+  const moved = movedTo.get(name);
+  try {
+    if (bytes) localStorage.setItem(recordPrefix + name, base64(bytes));
+    else if (!moved || !unwritten.has(moved)) localStorage.removeItem(recordPrefix + name);
+    wrote(name, bytes);
+  } catch {
+    refusedWrite(name);
+  }
 }
 function forgetLocal(name) {
   try {
@@ -170,9 +228,11 @@ async function forget(name) {
   }
 }
 // The records kept in the database, as [name, value] pairs: all of them,
-// or those of the names given.
+// or those of the names given. A database made at this visit holds none
+// at the first restore.
 async function databaseRecords(names = null) {
-  if (await Promise.race([databaseIsNew.then(() => true), database.then(() => false)])) return [];
+  if (!names && await Promise.race([databaseIsNew.then(() => true),
+    database.then(() => false)])) return [];
   const db = await database;
   if (!db) return [];
   return new Promise((resolve) => {
@@ -181,9 +241,12 @@ async function databaseRecords(names = null) {
       const records = reading.objectStore("pages");
       const keys = names ? null : records.getAllKeys();
       const values = names ? names.map((name) => records.get(name)) : [records.getAll()];
-      reading.oncomplete = () => resolve(names
-        ? names.map((name, i) => [name, values[i].result])
-        : keys.result.map((key, i) => [key, values[0].result[i]]));
+      // WebKit makes a request's result anew each time it is read.
+      reading.oncomplete = () => {
+        const all = names ? null : values[0].result;
+        resolve(names ? names.map((name, i) => [name, values[i].result])
+          : keys.result.map((key, i) => [key, all[i]]));
+      };
       reading.onabort = () => resolve([]);
     } catch {
       resolve([]);
@@ -191,81 +254,215 @@ async function databaseRecords(names = null) {
   });
 }
 
-// A restore brings back every kept page but those picked or edited since
-// the page opened: the database's records, then those in localStorage,
-// which are newer (a tab left before its last write was done leaves its
-// pages there too) and move into the database.
-export async function restore() {
-  const records = (await databaseRecords()).map(([name, value]) =>
-    [name, value instanceof Uint8Array ? value : null]);
+// An edit left when the tab is left is what changed since storage last
+// took the page: the bytes between what both begin and end with, and
+// where. So a page of any size leaves a few bytes for a few keys, which
+// localStorage holds at once, while a write to the database may not be
+// done before the tab is gone. A page storage never took is left whole.
+// Each edit names the page it changes and the one it makes by their
+// lengths and hashes, so that it changes that page only.
+function hashOf(bytes) {
+  let hash = 0x811c9dc5;
+  for (const byte of bytes) hash = Math.imul(hash ^ byte, 0x01000193);
+  return hash >>> 0;
+}
+function editOf(from, bytes) {
+  if (!from) return { bytes: base64(bytes), hash: hashOf(bytes) };
+  const most = Math.min(from.length, bytes.length);
+  let start = 0;
+  while (start < most && from[start] === bytes[start]) ++start;
+  let end = 0;
+  while (end < most - start && from[from.length - 1 - end] === bytes[bytes.length - 1 - end]) ++end;
+  return { size: from.length, from: hashOf(from), start, end: from.length - end,
+    bytes: base64(bytes.subarray(start, bytes.length - end)), hash: hashOf(bytes) };
+}
+// The page an edit makes of the page from (or null where there is none),
+// or null where it changes another page or holds none.
+function pageOfEdit(edit, from) {
+  const bytes = pageOfRecord(edit?.bytes);
+  if (!bytes || edit.size === undefined) return bytes;
+  const { size, start, end } = edit;
+  if (!from || from.length !== size || hashOf(from) !== edit.from || !Number.isInteger(start) ||
+      !Number.isInteger(end) || start < 0 || start > end || end > size) return null;
+  const page = new Uint8Array(start + bytes.length + size - end);
+  page.set(from.subarray(0, start));
+  page.set(bytes, start);
+  page.set(from.subarray(end), start + bytes.length);
+  return page;
+}
+function parsed(text) {
   try {
-    moveOldRecord();
+    return JSON.parse(text);
+  } catch {
+    return null;
+  }
+}
+
+// A restore brings back every kept page but those picked or edited since
+// the page opened: the database's records; then 1.2's, for pages the
+// database does not have; then those in localStorage, which are newer,
+// and the edits left over them (a tab left before its last write was done
+// leaves them there), which all move into the database. A record that
+// clashes with another (two tabs can each keep one, "d" and "d/f.ps")
+// comes in under a new name, and the console says so.
+export async function restore() {
+  const records = new Map();
+  const newer = new Set();
+  for (const [name, value] of await databaseRecords()) {
+    records.set(name, value instanceof Uint8Array ? value : null);
+    if (value instanceof Uint8Array) written.set(name, value);
+  }
+  const old = new Map();
+  try {
+    for (const [name, bytes] of oldPages()) {
+      if (!records.has(name)) old.set(name, bytes);
+    }
+    const edits = [];
     for (let i = 0; i < localStorage.length; ++i) {
       const key = localStorage.key(i);
       if (key?.startsWith(recordPrefix)) {
-        records.push([key.slice(recordPrefix.length), pageOfRecord(localStorage.getItem(key)),
-          true]);
+        records.set(key.slice(recordPrefix.length), pageOfRecord(localStorage.getItem(key)));
+        newer.add(key.slice(recordPrefix.length));
+      } else if (key?.startsWith(editPrefix)) {
+        edits.push([key.slice(editPrefix.length), parsed(localStorage.getItem(key))]);
       }
+    }
+    for (const [name, edit] of edits) {
+      const from = records.get(name) ?? old.get(name) ?? null;
+      const page = pageOfEdit(edit, from);
+      if (page) {
+        records.set(name, page);
+        newer.add(name);
+      } else if (!pageOfRecord(edit?.bytes)) {
+        say(`The kept edit of ${visible(name)} holds no page; it is dropped.\n`);
+      } else if (!from || hashOf(from) !== edit.hash) {
+        say(`The edit of ${visible(name)} left by a tab is dropped: ` +
+          "the page it changes has changed since.\n");
+      }
+      if (!page) localStorage.removeItem(editPrefix + name);
     }
   } catch {
     // No localStorage: the database's records alone.
   }
-  const db = records.some(([, , local]) => local) && await database;
-  for (const [name, bytes, local] of records) {
+  for (const [name, bytes] of old) if (!records.has(name)) records.set(name, bytes);
+  const moved = [];
+  for (const [name, bytes] of records) {
     if (typeof name !== "string" || touched.has(name)) continue;
-    if (!bytes) say(`The kept record of ${visible(String(name))} holds no page; it is dropped.\n`);
-    if (!bytes || !addPage(name, bytes, false)) forget(name);
-    else if (local && db) keep(name);
+    if (!bytes) {
+      say(`The kept record of ${visible(String(name))} holds no page; it is dropped.\n`);
+      forget(name);
+      continue;
+    }
+    let as = name;
+    if (clashes(name, taken)) {
+      as = freeName(name, taken);
+      say(`The kept page ${visible(name)} comes in as ${visible(as)}: ` +
+        `${whyRefused(name, taken)}.\n`);
+    }
+    if (!addPage(as, bytes, false)) {
+      forget(name);
+      continue;
+    }
+    if (as !== name) {
+      movedTo.set(name, as);
+      keep(as);
+      keep(name);
+    } else if (newer.has(name)) {
+      keep(name);
+    } else if (old.has(name)) {
+      moved.push(name);
+    }
   }
+  if (old.size) moveOldRecord(moved);
 }
-// 1.2 kept all pages in one record; each becomes a record of its own.
-function moveOldRecord() {
+// 1.2 kept all pages in one record: its pages, as [name, bytes] pairs.
+function oldPages() {
   const old = localStorage.getItem(oldRecord);
-  if (old === null) return;
-  localStorage.removeItem(oldRecord);
-  let entries = null;
-  try {
-    entries = JSON.parse(old);
-  } catch {
-    // Not JSON: said below.
-  }
+  if (old === null) return [];
+  const entries = parsed(old);
   if (typeof entries !== "object" || entries === null || Array.isArray(entries)) {
     say("The pages kept by an older version hold no pages; they are dropped.\n");
+    localStorage.removeItem(oldRecord);
+    return [];
+  }
+  return Object.entries(entries).map(([name, text]) => [name, pageOfRecord(text)]);
+}
+// Each of its pages becomes a record of its own, and the old record goes
+// once they are all written. Where storage refuses them, the console says
+// so, and the old record stays for the next visit.
+async function moveOldRecord(names) {
+  const db = await database;
+  const done = () => localStorage.removeItem(oldRecord);
+  const refusedOld = () => say("The pages kept by an older version are not moved to the " +
+    "browser's storage: it refused them. They stay where they were, for the next visit.\n");
+  if (!db) {
+    try {
+      for (const name of names) localStorage.setItem(recordPrefix + name, base64(pages.get(name)));
+      done();
+    } catch {
+      refusedOld();
+    }
     return;
   }
-  for (const [name, text] of Object.entries(entries)) {
-    if (typeof text === "string") localStorage.setItem(recordPrefix + name, text);
-    else say(`The kept record of ${visible(name)} holds no page; it is dropped.\n`);
+  try {
+    const writing = db.transaction("pages", "readwrite");
+    for (const name of names) writing.objectStore("pages").put(pages.get(name), name);
+    writing.oncomplete = () => {
+      names.forEach((name) => written.set(name, pages.get(name)));
+      done();
+    };
+    writing.onabort = refusedOld;
+  } catch {
+    refusedOld();
   }
 }
 
 // Another tab's save shows here too, but for a page changed here and not
-// yet written, whose latest is this tab's.
-function fromAnotherTab(name, bytes) {
+// yet written, whose latest is this tab's. What it wrote to the database
+// is what an edit left here changes.
+function fromAnotherTab(name, bytes, inDatabase = false) {
   if (!bytes || waiting.has(name) || hooks.editing(name)) return;
-  addPage(name, bytes, false);
+  if (addPage(name, bytes, false) && inDatabase) written.set(name, bytes);
 }
 if (tabs) {
   tabs.onmessage = async ({ data }) => {
     const names = Array.isArray(data) ? data.filter((name) => typeof name === "string") : [];
     if (names.length === 0) return;
     for (const [name, value] of await databaseRecords(names)) {
-      if (value instanceof Uint8Array) fromAnotherTab(name, value);
+      if (value instanceof Uint8Array) fromAnotherTab(name, value, true);
     }
   };
 }
+// A tab left leaves its pages, or its edits over them, in localStorage.
 window.addEventListener("storage", (event) => {
-  if (!event.key?.startsWith(recordPrefix) || event.newValue === null) return;
-  fromAnotherTab(event.key.slice(recordPrefix.length), pageOfRecord(event.newValue));
+  if (event.newValue === null) return;
+  if (event.key?.startsWith(recordPrefix)) {
+    fromAnotherTab(event.key.slice(recordPrefix.length), pageOfRecord(event.newValue));
+  } else if (event.key?.startsWith(editPrefix)) {
+    const name = event.key.slice(editPrefix.length);
+    fromAnotherTab(name, pageOfEdit(parsed(event.newValue), pages.get(name)));
+  }
 });
 // A page left or hidden writes what is waiting, the edit typed last too.
-// A write to the database may not be done before the page is gone, so the
-// pages go to localStorage too, at once, as far as it holds them.
+// A write to the database may not be done before the page is gone, so
+// what storage has not taken yet (what is waiting, and what is being
+// written) is left in localStorage too, at once, as edits over what it
+// has. Without the database, localStorage is the storage, written at once.
 function writeAll() {
   hooks.beforeLeaving();
-  if (waiting.size === 0) return;
-  for (const name of waiting) writeLocal(name, true);
-  writeWaiting();
+  if (opened === null) {
+    writeWaiting();
+    return;
+  }
+  for (const name of unwritten) {
+    const bytes = pages.get(name);
+    try {
+      if (bytes) localStorage.setItem(editPrefix + name, JSON.stringify(editOf(written.get(name), bytes)));
+    } catch {
+      // The page is being left: there is no one to tell.
+    }
+  }
+  if (waiting.size) writeWaiting();
 }
 window.addEventListener("pagehide", writeAll);
 document.addEventListener("visibilitychange", () => {

@@ -323,6 +323,20 @@ test("a page kept in step with a file on disk shows each save, and only then", a
     .endsWith("Operator: b not supported\n"), { timeout: 1000 });
   await new Promise((resolve) => setTimeout(resolve, 1000));
   assert.equal(await frames(page), before + 1);
+  // A save on disk while an edit typed here waits (its passes are long
+  // enough): the later of the two, the edit, is kept.
+  const long = "1 1 moveto\n".repeat(100000);
+  await page.evaluate((text) => { window.disk = { text, time: 3 }; }, long);
+  await page.waitForFunction((n) => document.getElementById("source").value.length === n,
+    {}, long.length);
+  await page.click("#source");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("End");
+  await page.keyboard.up("Control");
+  await page.keyboard.type("typed");
+  await page.evaluate(() => { window.disk = { text: "saved\n", time: Date.now() - 1000 }; });
+  await consoleHas(page, "the edit is kept");
+  assert.ok((await page.$eval("#source", (area) => area.value)).endsWith("typed"));
   await page.close();
 });
 
@@ -452,6 +466,13 @@ test("files picked or dropped come in, but one named as the viewer's folders", a
   assert.match(await consoleText(page), new RegExp("^The file tmp is not added: .*\n" +
     "The file examples is not added: .*\nFilename: dropped.ps\nStack before add: .*" +
     "Filename: my%20page%20\\(1\\).ps\nStack before add: ", "s"));
+  // Many files picked at once come in as their number, not its square, costs.
+  mkdirSync(join(work, "many"));
+  const many = Array.from({ length: 2000 }, (_, i) => join(work, "many", `m${i}.ps`));
+  many.forEach((path) => writeFileSync(path, "1 2 add\n"));
+  await (await page.$("#pages")).uploadFile(...many);
+  await page.waitForFunction(() => document.body.dataset.pages.includes("m1999.ps") &&
+    document.body.dataset.pages.split("\n").length > 2000, { timeout: 30000 });
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -533,7 +554,9 @@ test("a name the viewer's files cannot hold is refused, however it comes in", as
     for (const [way, bring] of Object.entries(waysIn)) {
       const page = await open();
       await bring(page, name, "1 2 add\n");
-      await consoleHas(page, `The file ${name} is not added: `);
+      // A kept page that clashes with another is kept, under a new name.
+      await consoleHas(page, way === "storage" && name.startsWith("examples")
+        ? `The kept page ${name} comes in as ` : `The file ${name} is not added: `);
       await enter(page, "examples/sample.ps");
       assert.deepEqual(page.errors, [], `${way} ${name}`);
       await page.close();
@@ -570,6 +593,10 @@ test("pages kept: nothing replaced, nothing lost, in two tabs and across reloads
   await consoleHas(page, "comes in as examples/sample (2).ps");
   await page.waitForFunction(() => document.activeElement.id === "filename" &&
     document.body.dataset.frames > 0);
+  // The name field, and the console's echo of it, show the name as the
+  // list does; the program's own words stay its bytes.
+  await page.click("::-p-text([U+202E]sp.exe)");
+  await consoleHas(page, "Filename: %202esp.exe\nOperator: \u202Esp.exe not supported");
   // The other tab sees the saves; its own edit, reloaded 50 ms after its
   // last key, stays beside them.
   await other.waitForFunction(() => document.body.dataset.pages.includes("__proto__"));
@@ -580,6 +607,23 @@ test("pages kept: nothing replaced, nothing lost, in two tabs and across reloads
   await other.reload();
   await enter(other, "examples/star.ps");
   assert.match(await other.$eval("#source", (area) => area.value), /edited/);
+  // The first tab, whose database was new, follows the other's saves too.
+  await enter(page, "examples/star.ps");
+  await other.click("#source");
+  await other.keyboard.type("% B-EDIT");
+  await page.waitForFunction(() => document.getElementById("source").value.includes("B-EDIT"));
+  // A clash made across the tabs, "d/f.ps" edited in one, "d" picked in
+  // the other: a reload keeps both.
+  await waysIn.link(page, "d/f.ps", "1 2 add\n");
+  await waysIn.drop(other, "d", "d\n");
+  await consoleHas(page, "The file d is not added: ");
+  await page.click("#source");
+  await page.keyboard.type("% A-EDIT");
+  await consoleHas(other, "The file d/f.ps is not added: ");
+  await page.reload();
+  await consoleHas(page, "The kept page d/f.ps comes in as d (2)/f.ps: the page d is no folder");
+  await enter(page, "d%20(2)/f.ps");
+  assert.match(await page.$eval("#source", (area) => area.value), /A-EDIT/);
   await enter(other, "a%20b");
   assert.equal(await other.$eval("#source", (area) => area.value), "a b x\n");
   await enter(other, "__proto__");  // kept and restored, as any name
@@ -623,6 +667,125 @@ test("a file picked while the page loads is not replaced by a kept one", async (
 });
 
 
+
+// Storage as a browser or another page of the site may leave it, and a
+// tab left at once: each row readies the page, brings pages, and finds
+// them after a reload.
+const sized = (name, size) => {
+  writeFileSync(join(work, name), "%".repeat(size - 1) + "\n");
+  return join(work, name);
+};
+const inDatabase = (page, name) => page.waitForFunction((name) => new Promise((resolve) => {
+  const request = indexedDB.open("psviewer");
+  request.onsuccess = () => {
+    const reading = request.result.transaction("pages").objectStore("pages").get(name);
+    reading.onsuccess = () => resolve(reading.result !== undefined);
+  };
+}), { timeout: 5000 }, name);
+const listedAll = (page, names) => page.waitForFunction((names) => names.every((name) =>
+  (document.body.dataset.pages || "").split("\n").includes(name)), {}, names);
+const keptAgain = {
+  "a page of 2 MB, reloaded 100 ms after a key": async (page) => {
+    await choose(page, [sized("two.ps", 2 << 20)]);
+    await inDatabase(page, "two.ps");
+    await enter(page, "two.ps");
+    await page.click("#source");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("End");
+    await page.keyboard.up("Control");
+    await page.keyboard.type("%key");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    await page.reload();
+    await enter(page, "two.ps");
+    assert.ok((await page.$eval("#source", (area) => area.value)).endsWith("%key"));
+  },
+  "a key whose write waits on another connection, the tab left meanwhile": async (page) => {
+    await enter(page, "examples/sample.ps");
+    await page.click("#source");
+    await page.keyboard.type("%held");
+    // The store is held from 200 ms after the key for 2 s: the write begun
+    // at 300 ms waits for it, and the tab is left at 450 ms.
+    await page.evaluate(() => new Promise((held) => setTimeout(() => {
+      indexedDB.open("psviewer").onsuccess = (event) => {
+        const holding = event.target.result.transaction("pages", "readwrite");
+        const end = performance.now() + 2000;
+        const again = () => {
+          if (performance.now() < end) holding.objectStore("pages").get("").onsuccess = again;
+        };
+        again();
+        held();
+      };
+    }, 200)));
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    await page.reload();
+    await enter(page, "examples/sample.ps");
+    assert.match(await page.$eval("#source", (area) => area.value), /%held/);
+  },
+  "no IndexedDB: what storage cannot keep is said at once": async (page) => {
+    await page.evaluateOnNewDocument(() =>
+      Object.defineProperty(window, "indexedDB", { value: undefined }));
+    await page.reload();
+    await choose(page, [sized("one.ps", 1.5 * (1 << 20)), sized("five.ps", 5 << 20)]);
+    await page.waitForFunction(() => document.getElementById("console").textContent
+      .includes("The page five.ps is not kept"), { timeout: 2000 });
+    await page.reload();
+    await listedAll(page, ["one.ps"]);
+  },
+  "a database without its store": async (page) => {
+    await page.goto(`${site.url}no-such-document`);
+    await page.evaluate(() => new Promise((resolve) => {
+      indexedDB.deleteDatabase("psviewer");
+      indexedDB.open("psviewer", 1).onsuccess = (event) => resolve(event.target.result.close());
+    }));
+    await page.goto(site.url);
+    await waysIn.drop(page, "dropped.ps", "1 2 add\n");
+    await inDatabase(page, "dropped.ps");
+    await page.reload();
+    await listedAll(page, ["dropped.ps"]);
+  },
+  "1.2's record of 800 pages, near the quota": async (page) => {
+    await page.goto(`${site.url}no-such-document`);
+    await page.evaluate(() => {
+      let low = 0;
+      for (let high = 1 << 25; low < high;) {
+        const middle = (low + high + 1) >> 1;
+        try {
+          localStorage.setItem("psviewer-pages", "x".repeat(middle));
+          low = middle;
+        } catch {
+          high = middle - 1;
+        }
+      }
+      // Its pages as long as leaves 1,500 characters free.
+      const old = {};
+      for (let i = 0; i < 800; ++i) old[`p${i}.ps`] = "";
+      const free = low - 1500 - JSON.stringify(old).length;
+      const each = 4 * Math.floor(free / 3200);
+      const longer = Math.floor((free - 800 * each) / 4);
+      for (let i = 0; i < 800; ++i) old[`p${i}.ps`] = btoa("%".repeat((each / 4 + (i < longer)) * 3));
+      localStorage.setItem("psviewer-pages", JSON.stringify(old));
+    });
+    const names = Array.from({ length: 800 }, (_, i) => `p${i}.ps`);
+    await page.goto(site.url);
+    await listedAll(page, names);
+    await page.reload();
+    await listedAll(page, names);
+  },
+};
+// The rows' steps are puppeteer's, which drives Chromium and Firefox.
+const storageSkip = { ...skipOf, WebKit: "the rows are driven by puppeteer, and WebKitGTK's " +
+  "classic WebDriver runs no script before the page's own, as the row without IndexedDB needs" };
+for (const engine of ["Chromium", "Firefox", "WebKit"]) {
+  test(`${engine}: pages are kept whatever storage holds, and when the tab is left at once`,
+    { skip: storageSkip[engine] }, async (t) => {
+      for (const [row, steps] of Object.entries(keptAgain)) {
+        const page = await open(engines[engine]);
+        await steps(page).catch((error) => { throw new Error(`${row}: ${error.message}`); });
+        noPageErrors(t, engine, page);
+        await page.close();
+      }
+    });
+}
 
 test("the page shown is saved as it is, and a link to it shows it", async () => {
   const path = join(env.PSVIEWER_EXAMPLES_DIR, "shapes.ps");
