@@ -186,14 +186,17 @@ double sumOf(double b, double a) {
 }  // namespace
 
 void addOperator() {
+  // A muted console (the report's replay of a pass) prints nothing: the
+  // copies of a deep stack that the traces print are not made for it.
+  bool traced = bool(std::cout);
   std::cout << "Stack before add: " << std::endl;
-  printStack(operandStack);
+  if (traced) printStack(operandStack);
   if (!hasOperands("add", 2)) return;
   double a = pop(operandStack);
   double b = pop(operandStack);
   operandStack.push(sumOf(b, a));
   std::cout << "Stack after add: " << std::endl;
-  printStack(operandStack);
+  if (traced) printStack(operandStack);
 }
 
 void printStack(std::stack<double> copy) {
