@@ -7,7 +7,7 @@
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { Compartment, EditorState, RangeSetBuilder, StateEffect } from "@codemirror/state";
 import {
-  Decoration, EditorView, ViewPlugin, drawSelection, highlightActiveLine, keymap,
+  Decoration, EditorView, ViewPlugin, drawSelection, highlightActiveLine, hoverTooltip, keymap,
   lineNumbers, placeholder,
 } from "@codemirror/view";
 
@@ -68,14 +68,16 @@ function marksOf(view, reported) {
 }
 
 // Edits are handed to onEdit with the text they leave, and each move of
-// the caret to onCaret with its place, { line, column }.
+// the caret to onCaret with its place, { line, column }. describe(place)
+// resolves to what the token at a caret placed there means, or null: the
+// pointer resting on a word shows it.
 function placeOf(state, at) {
   const line = state.doc.lineAt(at);
   return { line: line.number, column: columnOf(line.text, at - line.from) };
 }
 const caretOf = (state) => placeOf(state, state.selection.main.head);
 
-export function createEditor(parent, { onEdit, onCaret }) {
+export function createEditor(parent, { onEdit, onCaret, describe }) {
   let reported = new Float64Array(0);
   const editing = new Compartment();
   const marks = ViewPlugin.fromClass(class {
@@ -89,6 +91,18 @@ export function createEditor(parent, { onEdit, onCaret }) {
   }, { decorations: (plugin) => plugin.decorations });
   const extensions = (text, why) => [
     lineNumbers(), history(), drawSelection(), highlightActiveLine(),
+    hoverTooltip(async (view, at) => {
+      const { line, column } = placeOf(view.state, at);
+      // The word under the pointer is the one a caret after its character
+      // is in.
+      const text = await describe({ line, column: column + 1 });
+      return text && { pos: at, above: true, create() {
+        const dom = document.createElement("div");
+        dom.className = "cm-meaning";
+        dom.textContent = text;
+        return { dom };
+      } };
+    }),
     keymap.of([...defaultKeymap, ...historyKeymap]), marks,
     editing.of([EditorView.editable.of(text !== null), EditorState.readOnly.of(text === null),
       placeholder(why)]),
@@ -138,6 +152,11 @@ export function createEditor(parent, { onEdit, onCaret }) {
       view.dispatch({ selection: { anchor: at }, scrollIntoView: true });
     },
     caret: () => caretOf(view.state),
+    // The text of length bytes at line and column.
+    textAt(line, column, length) {
+      const { text } = view.state.doc.line(line);
+      return text.slice(offsetOf(text, column), offsetOf(text, column + length));
+    },
     // The place at a point of the screen, or null.
     placeAt(x, y) {
       const at = view.posAtCoords({ x, y });

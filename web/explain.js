@@ -88,9 +88,32 @@ for (const zone of zones) {
   }
 }
 
+// What an operator does here, and its stack effect, for the pointer
+// resting on it; the program says which words are operators.
+const meanings = {
+  add: "x y add – sum: replaces the two top values by their sum, and prints " +
+    "the stack before and after",
+  moveto: "x y moveto –: draws a line from the page's origin to (x, y)",
+  arc: "arc –: draws a circle of radius 75 around (300, 400), and leaves the stack as it is",
+};
+const ignored = "is accepted, and does nothing here";
+export async function describe(place) {
+  if (!pass || !editor) return null;
+  const facts = await ask({ question: "caret", ...place });
+  if (facts.token < 0 || facts.line !== place.line || place.column > facts.column + facts.length) {
+    return null;
+  }
+  if (facts.reported === 1) return "Not an operator the viewer knows: it is reported and skipped";
+  if (!facts.operator) return null;
+  const name = editor.textAt(facts.line, facts.column, facts.length);
+  const meaning = meanings[name] ?? `${name} ${ignored}`;
+  return facts.reported === 2 ? `${meaning}. Here it lacked operands, and did nothing.` : meaning;
+}
+
 // The editor's caret and pointer lead to their token.
 export function explainIn(theEditor) {
   editor = theEditor;
+  if (pass) editor.mark(pass.reported);
   const view = document.getElementById("editor");
   let pending = false;
   view.addEventListener("pointermove", (event) => {

@@ -7,20 +7,29 @@ import { addPage, base64, pageOfRecord, pages, taken } from "./pages.js";
 
 const shareable = 16 << 10;
 const link = document.getElementById("link");
+const embedding = document.getElementById("embedding");
 
-// Shows the link to the page of name in the link's field.
+// Shows the link to the page of name in the link's field, and the line
+// that puts the page in another web page (a course's, say): the same link
+// with &embed, in a frame of 640 x 480.
 export function showLink(name) {
   const bytes = pages.get(name);
   link.hidden = false;
   if (bytes.length > shareable) {
     link.value = `This page is too large for a link (over ${shareable} bytes).`;
+    embedding.hidden = true;
     return;
   }
   link.value = `${location.href.split("#")[0]}#name=${encodeURIComponent(name)}` +
     `&page=${base64(bytes).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "")}`;
+  const frame = document.createElement("iframe");
+  Object.assign(frame, { src: `${link.value}&embed`, width: 640, height: 480,
+    title: `${name} in the PostScript viewer` });
+  embedding.value = frame.outerHTML;
+  embedding.hidden = false;
   link.select();
 }
-export function hideLink() { link.hidden = true; }
+export function hideLink() { link.hidden = embedding.hidden = true; }
 
 // Opens the link in the address, once, and calls show with its page's
 // name. A link never replaces a page silently: a different page under a

@@ -3,12 +3,13 @@
 // edited, saved, and linked to.
 import { lookInterval, samples } from "psviewer:build";
 import { say } from "./console.js";
-import { caretMoved, explainIn, forget, passReported } from "./explain.js";
+import { caretMoved, describe, explainIn, forget, passReported } from "./explain.js";
 import { hideLink, openLink, showLink } from "./links.js";
 import { oneWord, pageOf, visible } from "./names.js";
-import { addPage, hooks, keep, pages, refused, restore, touched } from "./pages.js";
+import { addPage, embedded, hooks, keep, pages, refused, restore, touched } from "./pages.js";
 import {
-  end, passTime, prepareWhenIdle, programModule, redraw, running, start, store, whenShown,
+  end, passRunning, passTime, prepareWhenIdle, programModule, redraw, running, start, store,
+  whenShown,
 } from "./program.js";
 
 const field = document.getElementById("filename");
@@ -30,7 +31,8 @@ function loadEditor() {
   editorLoading = new Promise((resolve) => whenShown(resolve, 500))
     .then(() => import("./editor.js"))
     .then(({ createEditor }) => {
-      editor = createEditor(document.getElementById("editor"), { onEdit, onCaret: caretMoved });
+      editor = createEditor(document.getElementById("editor"), { onEdit, onCaret: caretMoved,
+        describe });
       explainIn(editor);
       if (editorShows) editor.show(editorShows);
     });
@@ -47,9 +49,17 @@ hooks.changed = (name, bytes) => {
   store(name, bytes);
   if (name === shown) {
     showText(bytes);
-    redraw();
+    drawAgain();
   }
 };
+// The page shown is drawn again with what it holds now: at the next pass,
+// or, where a long pass over what it held before is under way, by a
+// program made anew, as entering its name again does, rather than after
+// that pass.
+function drawAgain() {
+  if (shown !== null && !field.disabled && passRunning() > 250) show(shown);
+  else redraw();
+}
 hooks.editing = (name) => edit?.page === name;
 hooks.beforeLeaving = () => applyEdit();
 
@@ -183,7 +193,7 @@ function applyEdit() {
   keep(page);
   if (module !== running()) return;
   store(page, bytes);
-  redraw();
+  drawAgain();
 }
 
 // Files come in by the picker, or dropped anywhere on the page. Each comes
@@ -313,6 +323,7 @@ async function reread() {
 // visit, edited samples among them, and the page of the link opened.
 for (const [name, bytes] of Object.entries(samples)) addPage(name, bytes, false);
 addPicked();
+if (embedded) document.body.dataset.embed = "";
 const restored = restore();
 restored.then(() => openLink(show));
 // A link opened in a tab that shows the viewer already is followed too.

@@ -119,8 +119,13 @@ function openDatabase(version) {
 // Each tab tells the others the pages it wrote, which they read again.
 const tabs = "BroadcastChannel" in window ? new BroadcastChannel("psviewer-pages") : null;
 
+// A page shown in another site's frame (a link with &embed) keeps nothing
+// and brings back nothing: the pages kept are the viewer's own site's.
+export const embedded = new URLSearchParams(location.hash.slice(1)).has("embed");
+
 // Typing keeps the page once it pauses, not at every key.
 export function keep(name) {
+  if (embedded) return;
   waiting.add(name);
   unwritten.add(name);
   clearTimeout(keeping);
@@ -306,6 +311,7 @@ function parsed(text) {
 // clashes with another (two tabs can each keep one, "d" and "d/f.ps")
 // comes in under a new name, and the console says so.
 export async function restore() {
+  if (embedded) return;
   const records = new Map();
   const newer = new Set();
   for (const [name, value] of await databaseRecords()) {

@@ -182,17 +182,13 @@ document.getElementById("stop").addEventListener("click", () => {
   say("The page's drawing was stopped; enter its name to draw it again.\n");
 });
 
-// A redraw reads the file again. One asked for while a long pass is still
-// under way would wait for that pass, which draws what is no longer
-// there: the program is made anew instead, and draws the page at once.
+// A redraw reads the file again, once the pass under way is done.
 export function redraw() {
-  if (!program) return;
-  if (program.passBegan && performance.now() - program.passBegan > 250) {
-    const { line, pages } = program;
-    start(line, pages, program.callbacks);
-    return;
-  }
-  program.port.postMessage({ type: "redraw" });
+  program?.port.postMessage({ type: "redraw" });
+}
+// How long the pass under way has run, in ms; 0 where none runs.
+export function passRunning() {
+  return program?.passBegan ? performance.now() - program.passBegan : 0;
 }
 
 // Ends the program shown, as closing its window does: it draws and reads
@@ -239,7 +235,7 @@ export async function start(line, pages, callbacks) {
   // A new canvas for every program: its GL context is the program's own.
   canvas.replaceWith(made.canvas);
   canvas = made.canvas;
-  Object.assign(made, { line, pages, callbacks, passBegan: 0 });
+  made.passBegan = 0;
   made.given.onMessage = (data) => {
     if (program !== made) return;
     switch (data.type) {

@@ -773,7 +773,7 @@ const keptAgain = {
   },
 };
 // The rows' steps are puppeteer's, which drives Chromium and Firefox.
-const storageSkip = { ...skipOf, WebKit: "the rows are driven by puppeteer, and WebKitGTK's " +
+const storageSkip = { WebKit: "the rows are driven by puppeteer, and WebKitGTK's " +
   "classic WebDriver runs no script before the page's own, as the row without IndexedDB needs" };
 for (const engine of ["Chromium", "Firefox", "WebKit"]) {
   test(`${engine}: pages are kept whatever storage holds, and when the tab is left at once`,
@@ -826,23 +826,40 @@ for (const engine of ["Chromium", "Firefox", "WebKit"]) {
     });
 }
 
-test("one screen: the picture, the console and the editor in view, never cropped", async () => {
-  const page = await open();
-  await enter(page, "examples/sample.ps");
-  for (const [width, height] of [[1280, 720], [1280, 600], [1300, 900]]) {
-    await page.setViewport({ width, height });
-    const [canvas, ...rest] = await page.evaluate(() => ["canvas", "console", "source"]
-      .map((id) => document.getElementById(id).getBoundingClientRect().toJSON()));
-    for (const box of [canvas, ...rest]) {
-      assert.ok(box.left >= 0 && box.top >= 0 && box.right <= width && box.bottom <= height,
-        `${width} x ${height}: ${JSON.stringify(box)}`);
-    }
-    assert.deepEqual([canvas.width, canvas.height].map(Math.round),
-      [Math.round(windowWidth * Math.min(windowHeight, height - 16) / windowHeight),
-        Math.min(windowHeight, height - 16)]);
+// The boxes of the elements of ids, each of which must be in a view of
+// width x height.
+async function inView(page, width, height, ids) {
+  const boxes = await page.evaluate((ids) =>
+    ids.map((id) => document.getElementById(id).getBoundingClientRect().toJSON()), ids);
+  for (const box of boxes) {
+    assert.ok(box.left >= 0 && box.top >= 0 && box.right <= width && box.bottom <= height,
+      `${width} x ${height}: ${JSON.stringify(box)}`);
   }
-  await page.close();
-});
+  return boxes;
+}
+
+test("one screen: the picture, the console, the stack and the editor in view, never cropped",
+  async () => {
+    const page = await open();
+    await enter(page, "examples/sample.ps");
+    for (const [width, height] of [[1280, 720], [1280, 600], [1300, 900]]) {
+      await page.setViewport({ width, height });
+      const [canvas] = await inView(page, width, height, ["canvas", "console", "stack", "source"]);
+      assert.deepEqual([canvas.width, canvas.height].map(Math.round),
+        [Math.round(windowWidth * Math.min(windowHeight, height - 16) / windowHeight),
+          Math.min(windowHeight, height - 16)]);
+    }
+    // Embedded in a course's page, through the line the link offers.
+    await page.click("#share");
+    const frame = await page.$eval("#embedding", (field) => field.value);
+    const embedded = await open(browser, frame.match(/src="([^"]*)"/)[1].replace(/&amp;/g, "&"));
+    await embedded.setViewport({ width: 640, height: 480 });
+    await embedded.waitForFunction(() => document.getElementById("source"));
+    await inView(embedded, 640, 480, ["canvas", "console", "source"]);
+    assert.equal(await embedded.evaluate(() => document.documentElement.scrollHeight), 480);
+    await embedded.close();
+    await page.close();
+  });
 
 test("the page passes axe-core, and is used with the keyboard alone", async () => {
   const page = await open();
