@@ -9,13 +9,19 @@
 // typed into the name field while PAGE's first pass is under way, 50 ms
 // apart, each timed to its paint, and then another name
 // (examples/sample.ps) is entered, timed from Enter to its first frame on
-// the screen, which is printed last. The clock is the page's own, so that
-// each engine's driver adds nothing. Prints the milliseconds of each run
+// the screen, which is printed last. With --why, PAGE is shown once, then
+// KEYS caret moves (the Down key in the editor), KEYS clicks on the
+// picture (on the middle of one of the page's first segments) and KEYS
+// steps (the Right key on the step control) are each timed from their
+// event to the paint that shows the token they lead to (its data-token
+// set): three lines, "caret", "click" and "step", each with its times.
+// The clock is the page's own, so that each engine's driver adds nothing. Prints the milliseconds of each run
 // or key, a line each.
 // Usage: node web_timer.mjs ENGINE SITE_FOLDER RUNS PAGE
 //        node web_timer.mjs ENGINE --one-file HTML_FILE RUNS PAGE
 //        node web_timer.mjs ENGINE --keys SITE_FOLDER KEYS PAGE
 //        node web_timer.mjs ENGINE --during-pass SITE_FOLDER KEYS PAGE
+//        node web_timer.mjs ENGINE --why SITE_FOLDER KEYS PAGE
 // CHROMIUM, FIREFOX, WEBKIT_DRIVER and MINIBROWSER name the programs.
 import { readFileSync } from "node:fs";
 import { basename } from "node:path";
@@ -29,7 +35,8 @@ import { serve } from "../web/serve.mjs";
 const [engine, how, ...rest] = process.argv.slice(2);
 const oneFile = how === "--one-file";
 const duringPass = how === "--during-pass";
-const keys = how === "--keys" || duringPass;
+const why = how === "--why";
+const keys = how === "--keys" || duringPass || why;
 const [file, folder, runs, path] = oneFile ? [rest[0], null, ...rest.slice(1)]
   : keys ? [null, ...rest] : [null, how, ...rest];
 const env = process.env;
@@ -66,6 +73,50 @@ document.addEventListener("keydown", (event) => {
   requestAnimationFrame(() =>
     setTimeout(() => window.keyTimes.push(performance.now() - event.timeStamp)));
 }, true);`;
+// Each event's time to the paint after the token it leads to is shown.
+const timeTokens = `window.tokenTimes = [];
+window.eventAt = 0;
+for (const type of ["keydown", "pointerdown"]) {
+  document.addEventListener(type, (event) => { window.eventAt = event.timeStamp; }, true);
+}
+new MutationObserver(() => requestAnimationFrame(() => setTimeout(() =>
+  window.tokenTimes.push(performance.now() - window.eventAt))))
+  .observe(document.body, { attributeFilter: ["data-token"] });`;
+// The middles of the page's first segments, from the origin to X Y.
+const middles = () => readFileSync(path, "latin1").split("\n").slice(0, Number(runs))
+  .map((line) => line.split(" ").slice(0, 2).map((n) => Number(n) / 2));
+async function timeWhy(page) {
+  const counted = (n) => page.waitForFunction((n) => window.tokenTimes.length >= n, {}, n);
+  const times = {};
+  await (await page.waitForSelector("#source")).click();
+  await page.keyboard.down("Control");
+  await page.keyboard.press("Home");
+  await page.keyboard.up("Control");
+  await pause(500);
+  await page.evaluate(timeTokens);
+  for (let move = 1; move <= Number(runs); ++move) {
+    await page.keyboard.press("ArrowDown");
+    await counted(move);
+    await pause();
+  }
+  times.caret = await page.evaluate("window.tokenTimes.splice(0)");
+  const box = await (await page.$("#canvas")).boundingBox();
+  for (const [move, [x, y]] of middles().entries()) {
+    await page.mouse.click(box.x + x / 612 * box.width, box.y + (1 - y / 792) * box.height);
+    await counted(move + 1);
+    await pause();
+  }
+  times.click = await page.evaluate("window.tokenTimes.splice(0)");
+  await page.focus("#step");
+  for (let move = 1; move <= Number(runs); ++move) {
+    await page.keyboard.press("ArrowRight");
+    await counted(move);
+    await pause();
+  }
+  times.step = await page.evaluate("window.tokenTimes.splice(0)");
+  return times;
+}
+
 // Another name entered, timed from Enter to its first frame on the screen.
 const other = "examples/sample.ps";
 const enterOther = `window.framesBefore = Number(document.body.dataset.frames || 0);
@@ -82,6 +133,7 @@ const typing = 1000;
 async function runPuppeteer() {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  if (engine === "chromium") await page.setViewport({ width: 1300, height: 900 });
   if (oneFile) await page.evaluateOnNewDocument(watchFrames);
   await page.goto(address);
   let started = 0;
@@ -110,7 +162,9 @@ async function runPuppeteer() {
   const shown = await page.evaluate("window.shown");
   if (!oneFile) started = await page.evaluate("window.started");
   let times = [shown - started];
-  if (keys) {
+  if (why) {
+    times = await timeWhy(page);
+  } else if (keys) {
     await (await page.waitForSelector("#source")).click();
     await page.keyboard.down("Control");
     await page.keyboard.press("End");
@@ -172,8 +226,15 @@ async function runWebKit() {
 }
 
 for (let run = 0; run < (keys ? 1 : Number(runs)); ++run) {
+  if (why && engine === "webkit") throw new Error("--why is timed in Chromium and Firefox");
   const times = engine === "webkit" ? await runWebKit() : await runPuppeteer();
-  for (const time of times) console.log(time.toFixed(1));
+  if (why) {
+    for (const [what, each] of Object.entries(times)) {
+      console.log(`${what} ${each.map((time) => time.toFixed(1)).join(" ")}`);
+    }
+  } else {
+    for (const time of times) console.log(time.toFixed(1));
+  }
 }
 await browser.close();
 site?.server.close();
