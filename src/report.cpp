@@ -232,7 +232,7 @@ bool noteToken(std::int64_t start, const std::string& item) {
       facts[2] = double(length);
       facts[3] = double(segmentCount);
       facts[5] = notReported;
-      facts[6] = isOperator(item);
+      facts[6] = isOperator(item) ? 1 : 0;
     }
   } else {
     followStack();
