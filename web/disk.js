@@ -10,8 +10,7 @@ import { addPage, refused } from "./pages.js";
 
 // The pages kept in step with a file on disk, by name.
 const handles = new Map();
-// A page picked or edited here follows its file no more.
-export function unfollow(name) { handles.delete(name); }
+export function unfollow(name) { handles.delete(name); }  // picked or edited here
 
 // The time and size each file had when it was last read; a file missing for
 // a moment, as while some editors save, is read when it is back. A file

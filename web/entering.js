@@ -1,6 +1,6 @@
-// A name typed and entered, or a page's button clicked, shows that page in
-// a new program, as running the viewer again does on the desktop; the page
-// shown is drawn again as it changes, and saved and linked to as it is.
+// A name entered shows that page in a new program, as running the viewer
+// again does on the desktop; the page shown is drawn again as it changes,
+// and saved and linked to as it is.
 import { forget, passReported } from "./explain.js";
 import { applyEdit, loadEditor, showPage, shownPage } from "./editing.js";
 import { hideLink, showLink } from "./links.js";

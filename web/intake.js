@@ -33,7 +33,7 @@ async function addInOrder(files) {
 }
 // The picker is emptied once read, so that the same file picked again,
 // changed on disk meanwhile, is read again. Files picked before this
-// script ran come in too, when addPicked is called.
+// script ran come in too.
 const picker = document.getElementById("pages");
 export function addPicked() {
   const files = [...picker.files];

@@ -19,9 +19,8 @@ hooks.editing = editing;
 hooks.beforeLeaving = applyEdit;
 wireEditing({ unfollow, drawAgain });
 
-// The sample pages the page carries, then the files picked before this
-// script ran, the pages kept from the last visit, edited samples among
-// them, and the page of the link opened.
+// The sample pages the page carries, then the pages kept from the last
+// visit, edited samples among them, and the page of the link opened.
 for (const [name, bytes] of Object.entries(samples)) addPage(name, bytes, false);
 addPicked();
 if (embedded) document.body.dataset.embed = "";
