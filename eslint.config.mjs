@@ -19,5 +19,11 @@ export default [
     files: ["web/*.js"],
     languageOptions: { ecmaVersion: "latest", sourceType: "module", globals: globals.browser },
   },
+  // No name of the page's script or its server is used before it is
+  // declared: what a module reads is above it, or hoisted as a function.
+  {
+    files: ["web/*.js", "web/*.mjs"],
+    rules: { "no-use-before-define": ["error", { functions: false }] },
+  },
   { ignores: ["build*/", "node_modules/", "bench/out/"] },
 ];

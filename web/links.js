@@ -2,8 +2,8 @@
 // address's fragment, which no server sees; opening such a link shows that
 // page.
 import { say } from "./console.js";
-import { freeName, visible } from "./names.js";
-import { addPage, base64, pageOfRecord, pages, taken } from "./pages.js";
+import { visible } from "./names.js";
+import { addPage, base64, freePageName, hasPage, pageBytes, pageOfRecord } from "./pages.js";
 
 const shareable = 16 << 10;
 const link = document.getElementById("link");
@@ -13,7 +13,7 @@ const embedding = document.getElementById("embedding");
 // that puts the page in another web page (a course's, say): the same link
 // with &embed, in a frame of 640 x 480.
 export function showLink(name) {
-  const bytes = pages.get(name);
+  const bytes = pageBytes(name);
   link.hidden = false;
   if (bytes.length > shareable) {
     link.value = `This page is too large for a link (over ${shareable} bytes).`;
@@ -48,9 +48,9 @@ export function openLink(show) {
     return;
   }
   let name = fields.get("name") || "shared.ps";
-  if (pages.has(name) && !sameBytes(pages.get(name), bytes)) {
+  if (hasPage(name) && !sameBytes(pageBytes(name), bytes)) {
     const named = name;
-    name = freeName(name, taken);
+    name = freePageName(name);
     say(`The link's page ${visible(named)} comes in as ${visible(name)}: ` +
       "another page has its name.\n");
   }

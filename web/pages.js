@@ -6,15 +6,29 @@
 import { samples } from "psviewer:build";
 import { say } from "./console.js";
 import {
-  clashes, freeName, indexName, nameIndex, visible, whyRefused,
+  clashes, freeName, indexName, nameIndex, pageOf, visible, whyRefused,
 } from "./names.js";
 
-export const pages = new Map();
+// The pages, read and changed through the functions below only.
+const pages = new Map();
 // The names taken, indexed: the samples count from the start.
-export const taken = nameIndex(Object.keys(samples));
+const taken = nameIndex(Object.keys(samples));
 // The pages added or edited since the page opened: the user's latest, which
 // what a restore or another tab brings does not replace.
-export const touched = new Set();
+const touched = new Set();
+
+export function pageBytes(name) { return pages.get(name); }
+export function hasPage(name) { return pages.has(name); }
+export function allPages() { return [...pages]; }
+// The page a name leads to, as the program's file system resolves it.
+export function pageNamed(name) { return pageOf(name, pages); }
+// A name for a page that comes in beside another of its name: "name (2).ps".
+export function freePageName(name) { return freeName(name, taken); }
+// A page edited here: the user's latest.
+export function setPage(name, bytes) {
+  pages.set(name, bytes);
+  touched.add(name);
+}
 
 // What the rest of the page does when a page comes in or changes, and
 // whether an edit of a page is waiting to be applied.
@@ -309,8 +323,12 @@ function parsed(text) {
 // and the edits left over them (a tab left before its last write was done
 // leaves them there), which all move into the database. A record that
 // clashes with another (two tabs can each keep one, "d" and "d/f.ps")
-// comes in under a new name, and the console says so.
-export async function restore() {
+// comes in under a new name, and the console says so. A name entered while
+// it runs waits for it: the page named may be a kept one.
+let restoring = null;
+export function restore() { return (restoring = restoreKept()); }
+export function whenRestored() { return restoring; }
+async function restoreKept() {
   if (embedded) return;
   const records = new Map();
   const newer = new Set();
