@@ -148,8 +148,8 @@ bool hasOperands(const char* name, std::size_t count) {
 }
 
 bool isOperator(const std::string& item) {
-  return std::any_of(operatorTable.begin(), operatorTable.end(),
-                     [&](const auto& row) { return item == row.first; });
+  return std::ranges::any_of(
+      operatorTable, [&](const auto& row) { return item == row.first; });
 }
 
 void processToken(const std::string& item) {

@@ -31,7 +31,7 @@ struct Checkpoint {
 // enough for tokensPerCheckpoint tokens, each of which pops at most two, and
 // for the stack text after the last of them.
 const std::int64_t valuesReplayed =
-    2 * tokensPerCheckpoint + std::int64_t(stackValuesShown);
+    (2 * tokensPerCheckpoint) + std::int64_t(stackValuesShown);
 
 const std::int64_t none = std::numeric_limits<std::int64_t>::max();
 
@@ -169,11 +169,14 @@ std::size_t checkpointBefore(Before before) {
 double distanceToSegment(double x, double y, const float* s) {
   double dx = s[2] - s[0];
   double dy = s[3] - s[1];
-  double length = dx * dx + dy * dy;
-  double t = length > 0 ? ((x - s[0]) * dx + (y - s[1]) * dy) / length : 0;
+  double length = (dx * dx) + (dy * dy);
+  double t = length > 0 ? (((x - s[0]) * dx) + ((y - s[1]) * dy)) / length : 0;
   t = std::clamp(t, 0.0, 1.0);
   return std::hypot(x - (s[0] + t * dx), y - (s[1] + t * dy));
 }
+
+// True for an index below count; false for a NaN, which the page may send.
+bool isIndex(double index, double count) { return index >= 0 && index < count; }
 
 bool answers() { return reportOn && passReported && !fileChangedSinceShown(); }
 
@@ -274,7 +277,7 @@ void reportTokens(bool on) {
 }
 
 const double* reportTotals() {
-  if (!passReported) std::fill(std::begin(totals), std::end(totals), 0);
+  if (!passReported) std::ranges::fill(totals, 0);
   return totals;
 }
 
@@ -294,7 +297,7 @@ double tokenAtCaret(double caretLine, double caretColumn) {
 }
 
 const double* tokenFacts(double token) {
-  if (!answers() || !(token >= 0 && token < totals[1])) return nullptr;
+  if (!answers() || !isIndex(token, totals[1])) return nullptr;
   auto t = std::int64_t(token);
   if (!replayFrom(std::size_t(t / tokensPerCheckpoint), t, none, {none, none}))
     return nullptr;
@@ -305,7 +308,7 @@ const double* tokenFacts(double token) {
 const char* tokenStack() { return stackText.c_str(); }
 
 double tokenOfSegment(double segment) {
-  if (!answers() || !(segment >= 0 && segment < totals[2])) return -1;
+  if (!answers() || !isIndex(segment, totals[2])) return -1;
   auto s = std::int64_t(segment);
   auto before = [&](const Checkpoint& at) { return at.segments <= s; };
   if (!replayFrom(checkpointBefore(before), none, s, {none, none})) return -1;

@@ -27,7 +27,11 @@ inline constexpr std::int64_t tokensPerCheckpoint = 4096;
 inline constexpr std::size_t stackValuesShown = 1000;
 
 // Why a token was reported on the console.
-enum ReportedKind { notReported = 0, unsupported = 1, lackedOperands = 2 };
+enum ReportedKind : std::uint8_t {
+  notReported = 0,
+  unsupported = 1,
+  lackedOperands = 2
+};
 
 // The pass's hooks, called only while reportOn. display() calls startReport
 // before it reads the page and endReport once it has read it all.
