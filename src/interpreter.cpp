@@ -38,6 +38,16 @@ const std::array<std::pair<std::string_view, Action>, 12> operatorTable = {{
     {"stroke", nullptr},
 }};
 
+// The row of the operator named item, or nullptr where no operator has that
+// name.
+const std::pair<std::string_view, Action>* operatorRow(
+    const std::string& item) {
+  const auto* row = std::find_if(
+      operatorTable.begin(), operatorTable.end(),
+      [&](const auto& candidate) { return item == candidate.first; });
+  return row == operatorTable.end() ? nullptr : row;
+}
+
 // sscanf("%lf") converts only text that begins with a sign, a digit, a
 // point, or the letters of "inf" and "nan" (a token holds no white space
 // for it to skip). A token starting with any other character can never be
@@ -148,8 +158,7 @@ bool hasOperands(const char* name, std::size_t count) {
 }
 
 bool isOperator(const std::string& item) {
-  return std::ranges::any_of(
-      operatorTable, [&](const auto& row) { return item == row.first; });
+  return operatorRow(item) != nullptr;
 }
 
 void processToken(const std::string& item) {
@@ -158,11 +167,9 @@ void processToken(const std::string& item) {
     operandStack.push(val);
     return;
   }
-  for (const auto& [name, action] : operatorTable) {
-    if (item == name) {
-      if (action) action();
-      return;
-    }
+  if (const auto* row = operatorRow(item)) {
+    if (row->second) row->second();
+    return;
   }
   if (reportOn) noteReported(unsupported);
   std::cout << "Operator: " << item << " not supported" << std::endl;

@@ -277,7 +277,7 @@ void reportTokens(bool on) {
 }
 
 const double* reportTotals() {
-  if (!passReported) std::ranges::fill(totals, 0);
+  if (!passReported) std::fill(std::begin(totals), std::end(totals), 0);
   return totals;
 }
 
