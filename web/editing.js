@@ -3,7 +3,7 @@
 // up no frame; what it is to show meanwhile waits for it.
 import { caretMoved, describe, explainIn } from "./explain.js";
 import { keep, setPage } from "./pages.js";
-import { passTime, running, store, whenShown } from "./program.js";
+import { passRunning, passTime, running, store, whenShown } from "./program.js";
 
 let editor = null;
 let editorLoading = null;
@@ -37,14 +37,15 @@ export function showPage(name, bytes) {
 // where the last pass took less than a frame. A longer pass would hold up
 // the keys typed while it runs, so an edit waits until typing has paused:
 // for half a second, or as long as the last pass took (up to a second).
-// Keys are not held up by passes over half-typed words, and the pass that
-// runs reads the latest text. A page left meanwhile keeps the edit.
+// A pass still under way counts as long as it has run so far. Keys are not
+// held up by passes over half-typed words, and the pass that runs reads
+// the latest text. A page left meanwhile keeps the edit.
 function onEdit(doc) {
   if (!running() || shown === null) return;
   clearTimeout(edit?.timer);
   edit = { page: shown, module: running(), doc };
-  edit.timer = setTimeout(applyEdit,
-    passTime < 16 ? passTime : Math.min(Math.max(passTime, 500), 1000));
+  const took = Math.max(passTime, passRunning());
+  edit.timer = setTimeout(applyEdit, took < 16 ? took : Math.min(Math.max(took, 500), 1000));
 }
 export function applyEdit() {
   if (!edit) return;
