@@ -155,6 +155,12 @@ export function forget() {
   draw();
 }
 
+// A line of the console (its number among all the console's lines) leads
+// to the token of the last pass that printed it.
+export function consoleLineChosen(line) {
+  if (pass) show({ question: "printed", line: line - pass.firstLine }, { caret: true });
+}
+
 // A click (or a tap) on the picture leads to the token that drew the
 // topmost segment within a few pixels of it.
 picture.addEventListener("click", (event) => {

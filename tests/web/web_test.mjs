@@ -238,10 +238,12 @@ test("names that are no page are reported as on the desktop, then a page shows",
 // A word and what it drew, both ways: the caret on a token shows the stack
 // after it and lights its segments (a page point on them, or none lit);
 // a click on the picture puts the caret on the token that drew there.
-const whyPage = "1 2 add\n100 200 moveto\narc\nfoo\n";
+const whyPage = "1 2 add\n100 200 moveto\narc\nfoo\nfoo\n";
 const carets = [[1, 8, "1:5", "3", null], [2, 4, "2:1", "100 3", null],
   [2, 15, "2:9", "3", [50, 100]], [3, 4, "3:1", "3", [375, 400]], [4, 4, "4:1", "3", null]];
 const points = [[50, 100, "2:9"], [300, 475, "3:1"], [600, 50, undefined]];
+// A console line, counted from the last, clicked; or a key pressed in the console.
+const printed = [["ArrowUp", "5:1"], ["ArrowUp", "4:1"], [4, "1:5"], [1, "5:1"]];
 const litAt = (point) => {
   const layer = document.getElementById("highlight");
   const pixels = layer.getContext("2d").getImageData(0, 0, layer.width, layer.height).data;
@@ -275,6 +277,24 @@ for (const engine of ["Chromium", "Firefox"]) {
         await page.mouse.click(box.x + x / 612 * box.width, box.y + (1 - y / 792) * box.height);
         await shown(page);
         assert.equal(await page.evaluate(() => document.body.dataset.token), token);
+      }
+      for (const [line, token] of printed) {
+        if (typeof line === "string") {
+          await page.focus("#console");
+          await page.keyboard.press(line);
+        } else {
+          await page.mouse.click(...await page.$eval("#console", (view, line) => {
+            const text = view.textContent;
+            let end = text.length - 1;
+            for (let n = 1; n < line; ++n) end = text.lastIndexOf("\n", end - 1);
+            const range = document.createRange();
+            range.setStart(view.firstChild, end - 1);
+            range.setEnd(view.firstChild, end);
+            const box = range.getBoundingClientRect();
+            return [box.x + box.width / 2, box.y + box.height / 2];
+          }, line));
+        }
+        await page.waitForFunction((want) => document.body.dataset.token === want, {}, token);
       }
       await page.close();
     });
