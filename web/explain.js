@@ -61,6 +61,42 @@ function strokeSegments(context, points, from, to) {
   }
   context.stroke();
 }
+
+// What the pass had drawn up to a step, over the picture faded, is kept on
+// canvases of their own: a step forward strokes only the segments it adds,
+// and a step back starts again from the latest of at most eight copies
+// taken on the way, not from the first segment.
+let progress = null;  // { canvas, to: the segments stroked on it, copies: [{ canvas, to }] }
+function newCanvas(from) {
+  const canvas = document.createElement("canvas");
+  canvas.width = layer.width;
+  canvas.height = layer.height;
+  if (from) canvas.getContext("2d").drawImage(from, 0, 0);
+  return canvas;
+}
+function drawnUpTo(segments, to) {
+  if (!progress || progress.to > to) {
+    const copy = progress?.copies.findLast((taken) => taken.to <= to);
+    progress = { canvas: newCanvas(copy?.canvas), to: copy?.to ?? 0,
+      copies: progress?.copies.filter((taken) => taken.to <= to) ?? [] };
+    if (!copy) {
+      const context = progress.canvas.getContext("2d");
+      context.fillStyle = "rgba(255, 255, 255, 0.8)";
+      context.fillRect(0, 0, layer.width, layer.height);
+    }
+  }
+  const context = progress.canvas.getContext("2d");
+  context.strokeStyle = "#000";
+  context.lineWidth = 1;
+  const every = Math.max(Math.ceil(segments.length / 4 / 8), 4096);
+  while (progress.to < to) {
+    const next = Math.min(to, (Math.floor(progress.to / every) + 1) * every);
+    strokeSegments(context, segments, progress.to, next);
+    progress.to = next;
+    if (next % every === 0) progress.copies.push({ canvas: newCanvas(progress.canvas), to: next });
+  }
+  return progress.canvas;
+}
 async function draw() {
   const context = layer.getContext("2d");
   context.clearRect(0, 0, layer.width, layer.height);
@@ -72,11 +108,7 @@ async function draw() {
     const { segments } = await allSegments;
     if (drawing !== shown || !segments) return;
     context.clearRect(0, 0, layer.width, layer.height);
-    context.fillStyle = "rgba(255, 255, 255, 0.8)";
-    context.fillRect(0, 0, layer.width, layer.height);
-    context.strokeStyle = "#000";
-    context.lineWidth = 1;
-    strokeSegments(context, segments, 0, drawing.first);
+    context.drawImage(drawnUpTo(segments, drawing.first), 0, 0);
   }
   context.strokeStyle = lit;
   context.lineWidth = 2.5;
@@ -139,7 +171,7 @@ export function caretMoved(place) {
 // is asked about again.
 export function passReported(report) {
   pass = report;
-  allSegments = null;
+  allSegments = progress = null;
   step.max = Math.max(report.tokens - 1, 0);
   step.disabled = report.tokens === 0;
   editor?.mark(report.reported);
@@ -147,7 +179,7 @@ export function passReported(report) {
 }
 // No program runs: nothing to explain.
 export function forget() {
-  pass = shown = allSegments = null;
+  pass = shown = allSegments = progress = null;
   stackView.textContent = "";
   step.disabled = true;
   delete document.body.dataset.token;
