@@ -34,17 +34,19 @@ async function show(question, how = {}) {
   shown = facts.token >= 0 ? facts : null;
   stackView.textContent = shown ? shown.stack : "";
   if (shown) {
-    document.body.dataset.token = `${shown.line}:${shown.column}`;
     if (!how.fromStep) step.value = shown.token;
     if (how.caret) {
       moving = true;
       editor?.putCaret(shown.line, shown.column, shown.length);
       moving = false;
     }
-  } else {
-    delete document.body.dataset.token;
   }
-  draw();
+  // The token is said once its lights are drawn too: what drives the page
+  // sees all that the token shows.
+  await draw();
+  if (id !== questions) return;
+  if (shown) document.body.dataset.token = `${shown.line}:${shown.column}`;
+  else delete document.body.dataset.token;
 }
 
 const active = () => zones.some((zone) => zone.matches(":focus-within, :hover"));
@@ -65,16 +67,21 @@ function strokeSegments(context, points, from, to) {
 // What the pass had drawn up to a step, over the picture faded, is kept on
 // canvases of their own: a step forward strokes only the segments it adds,
 // and a step back starts again from the latest of at most eight copies
-// taken on the way, not from the first segment.
+// taken on the way, not from the first segment. They are drawn by the
+// processor (a GPU's canvas would leave a million segments to the GPU
+// process, which then holds up every paint of the page), a slice at a
+// time, so that keys are answered while a long way is drawn; a later step
+// takes over what is drawn when it comes.
 let progress = null;  // { canvas, to: the segments stroked on it, copies: [{ canvas, to }] }
 function newCanvas(from) {
   const canvas = document.createElement("canvas");
   canvas.width = layer.width;
   canvas.height = layer.height;
-  if (from) canvas.getContext("2d").drawImage(from, 0, 0);
+  const context = canvas.getContext("2d", { willReadFrequently: true });
+  if (from) context.drawImage(from, 0, 0);
   return canvas;
 }
-function drawnUpTo(segments, to) {
+async function drawnUpTo(segments, to, drawing) {
   if (!progress || progress.to > to) {
     const copy = progress?.copies.findLast((taken) => taken.to <= to);
     progress = { canvas: newCanvas(copy?.canvas), to: copy?.to ?? 0,
@@ -85,15 +92,21 @@ function drawnUpTo(segments, to) {
       context.fillRect(0, 0, layer.width, layer.height);
     }
   }
-  const context = progress.canvas.getContext("2d");
-  context.strokeStyle = "#000";
-  context.lineWidth = 1;
-  const every = Math.max(Math.ceil(segments.length / 4 / 8), 4096);
+  const slice = 16384;
+  const every = Math.max(Math.ceil(segments.length / 4 / 8 / slice), 1) * slice;
   while (progress.to < to) {
-    const next = Math.min(to, (Math.floor(progress.to / every) + 1) * every);
+    const next = Math.min(to, (Math.floor(progress.to / slice) + 1) * slice);
+    const context = progress.canvas.getContext("2d");
+    context.strokeStyle = "#000";
+    context.lineWidth = 1;
     strokeSegments(context, segments, progress.to, next);
     progress.to = next;
     if (next % every === 0) progress.copies.push({ canvas: newCanvas(progress.canvas), to: next });
+    if (next < to) {
+      await new Promise((resolve) => setTimeout(resolve));
+      // A later step, or another pass, takes over.
+      if (drawing !== shown || !progress || progress.to > to) return null;
+    }
   }
   return progress.canvas;
 }
@@ -107,8 +120,10 @@ async function draw() {
     allSegments ??= ask({ question: "segments" });
     const { segments } = await allSegments;
     if (drawing !== shown || !segments) return;
+    const drawn = await drawnUpTo(segments, drawing.first, drawing);
+    if (!drawn) return;
     context.clearRect(0, 0, layer.width, layer.height);
-    context.drawImage(drawnUpTo(segments, drawing.first), 0, 0);
+    context.drawImage(drawn, 0, 0);
   }
   context.strokeStyle = lit;
   context.lineWidth = 2.5;
