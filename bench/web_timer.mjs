@@ -88,7 +88,10 @@ const middles = () => readFileSync(path, "latin1").split("\n").slice(0, Number(r
 async function timeWhy(page) {
   const counted = (n) => page.waitForFunction((n) => window.tokenTimes.length >= n, {}, n);
   const times = {};
-  await (await page.waitForSelector("#source")).click();
+  // Focused, not clicked: a long page's editor has its middle out of view,
+  // where Firefox's click would land.
+  await page.waitForSelector("#source");
+  await page.focus("#source");
   await page.keyboard.down("Control");
   await page.keyboard.press("Home");
   await page.keyboard.up("Control");

@@ -16,7 +16,7 @@ set(web_link_options
   # on a file it cannot show: emscripten_force_exit stops its main loop.
   -sMODULARIZE=1 -sEXPORT_NAME=createPsviewer
   -sINVOKE_RUN=0 -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_glutPostRedisplay,_emscripten_force_exit,_reportTokens,_reportTotals,_reportSegments,_reportedTokens,_tokenAtCaret,_tokenFacts,_tokenStack,_tokenOfSegment,_segmentAtPoint
+  -sEXPORTED_FUNCTIONS=_main,_glutPostRedisplay,_emscripten_force_exit,_reportTokens,_reportTotals,_reportSegments,_reportedTokens,_tokenAtCaret,_tokenFacts,_tokenStack,_tokenOfSegment,_tokenOfConsoleLine,_segmentAtPoint
   -sEXPORTED_RUNTIME_METHODS=FS,callMain,UTF8ToString
   # The program uses no WebGL extension: making its context with every one
   # switched on took most of its start.

@@ -140,6 +140,13 @@ bool readNumber(const std::string& item, double& val) {
   return true;
 }
 
+// Every line the interpreter prints ends here: the report counts them, so
+// that a line of the console leads back to the token that printed it.
+void endLine() {
+  std::cout << std::endl;
+  if (reportOn) notePrinted();
+}
+
 }  // namespace
 
 double pop(std::stack<double>& stk) {
@@ -152,8 +159,8 @@ double pop(std::stack<double>& stk) {
 bool hasOperands(const char* name, std::size_t count) {
   if (operandStack.size() >= count) return true;
   if (reportOn) noteReported(lackedOperands);
-  std::cout << "Operator: " << name << " needs " << count << " operands"
-            << std::endl;
+  std::cout << "Operator: " << name << " needs " << count << " operands";
+  endLine();
   return false;
 }
 
@@ -172,7 +179,8 @@ void processToken(const std::string& item) {
     return;
   }
   if (reportOn) noteReported(unsupported);
-  std::cout << "Operator: " << item << " not supported" << std::endl;
+  std::cout << "Operator: " << item << " not supported";
+  endLine();
 }
 
 namespace {
@@ -196,13 +204,15 @@ void addOperator() {
   // A muted console (the report's replay of a pass) prints nothing: the
   // copies of a deep stack that the traces print are not made for it.
   bool traced = bool(std::cout);
-  std::cout << "Stack before add: " << std::endl;
+  std::cout << "Stack before add: ";
+  endLine();
   if (traced) printStack(operandStack);
   if (!hasOperands("add", 2)) return;
   double a = pop(operandStack);
   double b = pop(operandStack);
   operandStack.push(sumOf(b, a));
-  std::cout << "Stack after add: " << std::endl;
+  std::cout << "Stack after add: ";
+  endLine();
   if (traced) printStack(operandStack);
 }
 
@@ -212,5 +222,6 @@ void printStack(std::stack<double> copy) {
     std::cout << copy.top() << ' ';
     copy.pop();
   }
-  std::cout << "]" << std::endl;
+  std::cout << "]";
+  endLine();
 }

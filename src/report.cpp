@@ -40,7 +40,8 @@ bool passReported = false;
 std::vector<Checkpoint> checkpoints;
 std::vector<double> savedValues;
 std::vector<float> segments;
-std::vector<double> reported;  // line, column, length, kind
+std::vector<double> reported;          // line, column, length, kind
+std::vector<std::int64_t> lineTokens;  // the token that printed each line
 double totals[9];
 
 // Where the reader stands: the tokens and segments so far, the line, and
@@ -188,6 +189,7 @@ void startReport() {
   savedValues.clear();
   segments.clear();
   reported.clear();
+  lineTokens.clear();
   mirror.clear();
   tokenCount = segmentCount = lineStart = textStart = mirrorBase = 0;
   lastDepth = 0;
@@ -261,6 +263,10 @@ void noteReported(ReportedKind kind) {
                                    double(tokenLength), double(kind)});
 }
 
+void notePrinted() {
+  if (!replaying) lineTokens.push_back(tokenCount - 1);
+}
+
 extern "C" {
 
 void reportTokens(bool on) {
@@ -272,6 +278,7 @@ void reportTokens(bool on) {
     savedValues = {};
     segments = {};
     reported = {};
+    lineTokens = {};
     mirror = {};
   }
 }
@@ -313,6 +320,11 @@ double tokenOfSegment(double segment) {
   auto before = [&](const Checkpoint& at) { return at.segments <= s; };
   if (!replayFrom(checkpointBefore(before), none, s, {none, none})) return -1;
   return double(tokenCount - 1);
+}
+
+double tokenOfConsoleLine(double consoleLine) {
+  if (!answers() || !isIndex(consoleLine, double(lineTokens.size()))) return -1;
+  return double(lineTokens[std::size_t(consoleLine)]);
 }
 
 double segmentAtPoint(double x, double y, double distance) {

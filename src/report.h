@@ -50,6 +50,8 @@ bool noteToken(std::int64_t start, const std::string& item);
 bool noteSegment(double x0, double y0, double x1, double y1);
 // processToken and hasOperands: the token just noted printed why it failed.
 void noteReported(ReportedKind kind);
+// The interpreter: the token just noted printed a line on the console.
+void notePrinted();
 
 // What the web page calls (exported by cmake/web.cmake). Numbers are
 // doubles, as JavaScript's are; lines and columns count from 1, columns in
@@ -97,6 +99,10 @@ const char* tokenStack();
 
 // The token that drew a segment, or -1.
 double tokenOfSegment(double segment);
+
+// The token that printed a line of the last pass's console output, its
+// lines counted from 0 at the pass's start, or -1.
+double tokenOfConsoleLine(double line);
 
 // The topmost (last drawn) segment passing within distance of the page
 // point (x, y), or -1.

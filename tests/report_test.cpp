@@ -122,12 +122,22 @@ TEST_F(ReportTest, LeadsFromAPointToTheTopmostSegmentAndItsToken) {
   EXPECT_EQ(tokenOfSegment(101), 6);
 }
 
+TEST_F(ReportTest, LeadsFromAConsoleLineToTheTokenThatPrintedIt) {
+  runPass("foo\n1 2 add moveto foo\n");
+  tokenFacts(3);  // a question's replay prints no line
+  std::vector<double> tokens;
+  for (int line = -1; line <= 7; ++line)
+    tokens.push_back(tokenOfConsoleLine(line));
+  EXPECT_EQ(tokens, (std::vector<double>{-1, 0, 3, 3, 3, 3, 4, 5, -1}));
+}
+
 TEST_F(ReportTest, AnswersNothingOnceTheFileChanged) {
-  runPass("1 2 moveto\n");
-  writeTempFile("page.ps", "1 2 moveto %\n");
+  runPass("1 2 moveto foo\n");
+  writeTempFile("page.ps", "1 2 moveto foo %\n");
   EXPECT_EQ(tokenAtCaret(1, 3), -1);
   EXPECT_EQ(tokenFacts(0), nullptr);
   EXPECT_EQ(tokenOfSegment(0), -1);
+  EXPECT_EQ(tokenOfConsoleLine(0), -1);
   EXPECT_EQ(segmentAtPoint(1, 2, 1), -1);
 }
 

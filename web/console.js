@@ -11,6 +11,10 @@ const decoder = new TextDecoder();
 let kept = "";       // the console's text, its last lines
 let keptLines = 0;   // the line ends in it
 let dropped = 0;     // the lines dropped before it
+let written = 0;     // the line ends written, from the first
+let shownFrom = 0;   // the number of the first line shown, its heading counted
+let heading = 0;     // the lines shown before the first line kept
+let chosen = -1;     // the line chosen among those shown, or -1
 
 // The bytes the console keeps at most, for what writes to it.
 export const keptBytes = scrollback.chars;
@@ -19,6 +23,7 @@ export const keptBytes = scrollback.chars;
 // unseen, and so does all that waits before them.
 export function write(bytes, cut = 0) {
   if (bytes.length === 0 && cut === 0) return;
+  written += cut + countLines(bytes, 10);
   if (pendingLength === 0 && pendingCut < 0) showSoon();
   if (cut > 0) {
     pendingCut = Math.max(pendingCut, 0) + countLines(pending.subarray(0, pendingLength), 10) +
@@ -44,6 +49,9 @@ export function write(bytes, cut = 0) {
     pendingLength -= from;
   }
 }
+
+// The line ends written so far: the number of the line being written.
+export const linesWritten = () => written;
 
 export function say(text) {
   write(new TextEncoder().encode(text));
@@ -111,7 +119,38 @@ function flush() {
   }
   view.textContent = (dropped ? `[${dropped} earlier lines dropped: ` +
     `the console keeps the last ${scrollback.lines} lines]\n` : "") + kept;
+  heading = dropped ? 1 : 0;
+  shownFrom = dropped - heading;
+  chosen = -1;
   view.scrollTop = view.scrollHeight;
   shownAt = performance.now();
   showingCost = shownAt - start;
+}
+
+// A line of the console chosen, by a click on it or, the console focused,
+// by the up and down keys: it is selected, and then called with its number
+// among the lines written.
+export function whenLineChosen(then) {
+  const choose = (line) => {
+    const text = view.textContent;
+    let start = 0;
+    for (let at = 0; at < line; ++at) start = text.indexOf("\n", start) + 1;
+    const end = text.indexOf("\n", start);
+    getSelection().setBaseAndExtent(view.firstChild, start, view.firstChild,
+      end < 0 ? text.length : end);
+    chosen = line;
+    if (line >= heading) then(shownFrom + line);
+  };
+  view.addEventListener("click", () => {
+    const { isCollapsed, anchorNode, anchorOffset } = getSelection();
+    if (!isCollapsed || anchorNode !== view.firstChild) return;  // text selected to copy
+    choose(countLines(view.textContent.slice(0, anchorOffset)));
+  });
+  view.addEventListener("keydown", (event) => {
+    const move = { ArrowUp: -1, ArrowDown: 1 }[event.key];
+    const lines = countLines(view.textContent);
+    if (!move || !lines) return;
+    event.preventDefault();
+    choose(Math.min(Math.max((chosen < 0 ? lines : chosen) + move, 0), lines - 1));
+  });
 }

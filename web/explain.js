@@ -34,17 +34,19 @@ async function show(question, how = {}) {
   shown = facts.token >= 0 ? facts : null;
   stackView.textContent = shown ? shown.stack : "";
   if (shown) {
-    document.body.dataset.token = `${shown.line}:${shown.column}`;
     if (!how.fromStep) step.value = shown.token;
     if (how.caret) {
       moving = true;
       editor?.putCaret(shown.line, shown.column, shown.length);
       moving = false;
     }
-  } else {
-    delete document.body.dataset.token;
   }
-  draw();
+  // The token is said once its lights are drawn too: what drives the page
+  // sees all that the token shows.
+  await draw();
+  if (id !== questions) return;
+  if (shown) document.body.dataset.token = `${shown.line}:${shown.column}`;
+  else delete document.body.dataset.token;
 }
 
 const active = () => zones.some((zone) => zone.matches(":focus-within, :hover"));
@@ -61,6 +63,53 @@ function strokeSegments(context, points, from, to) {
   }
   context.stroke();
 }
+
+// What the pass had drawn up to a step, over the picture faded, is kept on
+// canvases of their own: a step forward strokes only the segments it adds,
+// and a step back starts again from the latest of at most eight copies
+// taken on the way, not from the first segment. They are drawn by the
+// processor (a GPU's canvas would leave a million segments to the GPU
+// process, which then holds up every paint of the page), a slice at a
+// time, so that keys are answered while a long way is drawn; a later step
+// takes over what is drawn when it comes.
+let progress = null;  // { canvas, to: the segments stroked on it, copies: [{ canvas, to }] }
+function newCanvas(from) {
+  const canvas = document.createElement("canvas");
+  canvas.width = layer.width;
+  canvas.height = layer.height;
+  const context = canvas.getContext("2d", { willReadFrequently: true });
+  if (from) context.drawImage(from, 0, 0);
+  return canvas;
+}
+async function drawnUpTo(segments, to, drawing) {
+  if (!progress || progress.to > to) {
+    const copy = progress?.copies.findLast((taken) => taken.to <= to);
+    progress = { canvas: newCanvas(copy?.canvas), to: copy?.to ?? 0,
+      copies: progress?.copies.filter((taken) => taken.to <= to) ?? [] };
+    if (!copy) {
+      const context = progress.canvas.getContext("2d");
+      context.fillStyle = "rgba(255, 255, 255, 0.8)";
+      context.fillRect(0, 0, layer.width, layer.height);
+    }
+  }
+  const slice = 16384;
+  const every = Math.max(Math.ceil(segments.length / 4 / 8 / slice), 1) * slice;
+  while (progress.to < to) {
+    const next = Math.min(to, (Math.floor(progress.to / slice) + 1) * slice);
+    const context = progress.canvas.getContext("2d");
+    context.strokeStyle = "#000";
+    context.lineWidth = 1;
+    strokeSegments(context, segments, progress.to, next);
+    progress.to = next;
+    if (next % every === 0) progress.copies.push({ canvas: newCanvas(progress.canvas), to: next });
+    if (next < to) {
+      await new Promise((resolve) => setTimeout(resolve));
+      // A later step, or another pass, takes over.
+      if (drawing !== shown || !progress || progress.to > to) return null;
+    }
+  }
+  return progress.canvas;
+}
 async function draw() {
   const context = layer.getContext("2d");
   context.clearRect(0, 0, layer.width, layer.height);
@@ -71,12 +120,10 @@ async function draw() {
     allSegments ??= ask({ question: "segments" });
     const { segments } = await allSegments;
     if (drawing !== shown || !segments) return;
+    const drawn = await drawnUpTo(segments, drawing.first, drawing);
+    if (!drawn) return;
     context.clearRect(0, 0, layer.width, layer.height);
-    context.fillStyle = "rgba(255, 255, 255, 0.8)";
-    context.fillRect(0, 0, layer.width, layer.height);
-    context.strokeStyle = "#000";
-    context.lineWidth = 1;
-    strokeSegments(context, segments, 0, drawing.first);
+    context.drawImage(drawn, 0, 0);
   }
   context.strokeStyle = lit;
   context.lineWidth = 2.5;
@@ -139,7 +186,7 @@ export function caretMoved(place) {
 // is asked about again.
 export function passReported(report) {
   pass = report;
-  allSegments = null;
+  allSegments = progress = null;
   step.max = Math.max(report.tokens - 1, 0);
   step.disabled = report.tokens === 0;
   editor?.mark(report.reported);
@@ -147,12 +194,18 @@ export function passReported(report) {
 }
 // No program runs: nothing to explain.
 export function forget() {
-  pass = shown = allSegments = null;
+  pass = shown = allSegments = progress = null;
   stackView.textContent = "";
   step.disabled = true;
   delete document.body.dataset.token;
   editor?.mark(new Float64Array(0));
   draw();
+}
+
+// A line of the console (its number among all the console's lines) leads
+// to the token of the last pass that printed it.
+export function consoleLineChosen(line) {
+  if (pass) show({ question: "printed", line: line - pass.firstLine }, { caret: true });
 }
 
 // A click (or a tap) on the picture leads to the token that drew the

@@ -150,6 +150,7 @@ export function host(port, pageCanvas = null) {
     if (!module) found = { token: -1 };
     else if (question === "caret") found = factsOf(module._tokenAtCaret(line, column));
     else if (question === "token") found = factsOf(token);
+    else if (question === "printed") found = factsOf(module._tokenOfConsoleLine(line));
     else if (question === "point") {
       const segment = module._segmentAtPoint(x, y, distance);
       found = factsOf(segment < 0 ? -1 : module._tokenOfSegment(segment));

@@ -2,9 +2,11 @@
 // one another, here in plain sight, so that none reaches up to the modules
 // that use it, and brings the pages in.
 import { samples } from "psviewer:build";
+import { whenLineChosen } from "./console.js";
 import { unfollow } from "./disk.js";
 import { applyEdit, editing, wireEditing } from "./editing.js";
 import { drawAgain, pageChanged, show } from "./entering.js";
+import { consoleLineChosen } from "./explain.js";
 import { addPicked } from "./intake.js";
 import { openLink } from "./links.js";
 import { listPage } from "./list.js";
@@ -18,6 +20,8 @@ hooks.changed = (name, bytes) => { listPage(name); pageChanged(name, bytes); };
 hooks.editing = editing;
 hooks.beforeLeaving = applyEdit;
 wireEditing({ unfollow, drawAgain });
+// A line of the console leads to the word that printed it.
+whenLineChosen(consoleLineChosen);
 
 // The sample pages the page carries, then the pages kept from the last
 // visit, edited samples among them, and the page of the link opened.

@@ -9,7 +9,7 @@
 import programScript from "psviewer:program";
 import workerScript from "psviewer:worker";
 import { wasm } from "psviewer:build";
-import { keptBytes, say, showNow, write } from "./console.js";
+import { keptBytes, linesWritten, say, showNow, write } from "./console.js";
 import { host } from "./host.js";
 import { visible } from "./names.js";
 
@@ -245,10 +245,11 @@ export async function start(line, pages, callbacks) {
         say(`The page ${visible(data.name)} cannot be given to the viewer: ` +
           `${data.message}.\n`);
         break;
-      case "report": callbacks.onReport(data); break;
+      case "report": callbacks.onReport({ ...data, firstLine: made.firstLine }); break;
       case "answer": answered(data); break;
       case "pass":
         made.passBegan = performance.now();
+        made.firstLine = linesWritten();
         passBegins(prepareNext);
         break;
       case "frame":

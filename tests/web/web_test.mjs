@@ -238,10 +238,18 @@ test("names that are no page are reported as on the desktop, then a page shows",
 // A word and what it drew, both ways: the caret on a token shows the stack
 // after it and lights its segments (a page point on them, or none lit);
 // a click on the picture puts the caret on the token that drew there.
-const whyPage = "1 2 add\n100 200 moveto\narc\nfoo\n";
+const whyPage = "1 2 add\n100 200 moveto\narc\nfoo\nfoo\n";
 const carets = [[1, 8, "1:5", "3", null], [2, 4, "2:1", "100 3", null],
   [2, 15, "2:9", "3", [50, 100]], [3, 4, "3:1", "3", [375, 400]], [4, 4, "4:1", "3", null]];
 const points = [[50, 100, "2:9"], [300, 475, "3:1"], [600, 50, undefined]];
+// A console line, counted from the last, clicked; or keys pressed in the
+// console or the step control. Then the token, and for a step, whether the
+// moveto's line is faded on the picture (not drawn yet) or drawn.
+const chosen = [["#console", "ArrowUp", "5:1"], ["#console", "ArrowUp", "4:1"],
+  ["#console", 4, "1:5"], ["#console", 1, "5:1"], ["#step", "Home", "1:1"],
+  ["#step", "ArrowRight ArrowRight ArrowRight", "2:1", true],
+  ["#step", "ArrowRight ArrowRight ArrowRight", "3:1", false],
+  ["#step", "ArrowLeft ArrowLeft ArrowLeft", "2:1", true]];
 const litAt = (point) => {
   const layer = document.getElementById("highlight");
   const pixels = layer.getContext("2d").getImageData(0, 0, layer.width, layer.height).data;
@@ -275,6 +283,32 @@ for (const engine of ["Chromium", "Firefox"]) {
         await page.mouse.click(box.x + x / 612 * box.width, box.y + (1 - y / 792) * box.height);
         await shown(page);
         assert.equal(await page.evaluate(() => document.body.dataset.token), token);
+      }
+      for (const [where, line, token, faded] of chosen) {
+        if (typeof line === "string") {
+          await page.focus(where);
+          for (const key of line.split(" ")) await page.keyboard.press(key);
+        } else {
+          await page.mouse.click(...await page.$eval("#console", (view, line) => {
+            const text = view.textContent;
+            let end = text.length - 1;
+            for (let n = 1; n < line; ++n) end = text.lastIndexOf("\n", end - 1);
+            const range = document.createRange();
+            range.setStart(view.firstChild, end - 1);
+            range.setEnd(view.firstChild, end);
+            const box = range.getBoundingClientRect();
+            return [box.x + box.width / 2, box.y + box.height / 2];
+          }, line));
+        }
+        await page.waitForFunction((want) => document.body.dataset.token === want, {}, token);
+        if (faded === undefined) continue;
+        await page.waitForFunction((faded) => {
+          const layer = document.getElementById("highlight");
+          const near = layer.getContext("2d").getImageData(Math.round(50 * layer.width / 612) - 1,
+            Math.round(layer.height * (1 - 100 / 792)) - 1, 3, 3).data;
+          const darkest = Math.min(...near.filter((_, i) => i % 4 === 0));
+          return faded ? darkest > 200 : darkest < 128;
+        }, {}, faded);
       }
       await page.close();
     });
