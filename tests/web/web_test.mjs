@@ -335,8 +335,9 @@ for (const engine of ["Chromium", "Firefox", "WebKit"]) for (const oneFile of [f
     const box = await run(() => document.getElementById("canvas").getBoundingClientRect().toJSON());
     for (const [x, y, token] of points) {
       await pointer(box.x + x / 612 * box.width, box.y + (1 - y / 792) * box.height, true);
-      await run(onScreen);
-      assert.equal(await run(() => document.body.dataset.token ?? null), token);
+      // Answered a moment after the click, which WebKit's driver does not
+      // wait for; each row's token differs from the one before it.
+      await until(run, (want) => (document.body.dataset.token ?? null) === want, token);
     }
     for (const [word, meaning] of hovers) {
       await pointer(...await run(wordAt, word));
