@@ -260,7 +260,8 @@ const litAt = (point) => {
 };
 // The middle of a word's second character in the editor, in the view.
 const wordAt = (word) => {
-  const walker = document.createTreeWalker(document.getElementById("source"), 4);
+  const walker = document.createTreeWalker(document.getElementById("source"),
+    NodeFilter.SHOW_TEXT);
   for (let text; (text = walker.nextNode());) {
     const at = text.data.indexOf(word);
     if (at < 0) continue;
