@@ -172,7 +172,7 @@ async function show(engine, name, path, address = site.url) {
 // its storage cleared. It has no page errors to listen to, and its
 // screenshot of an element misses the canvas's top rows (the top 98 come
 // back black), so the canvas is cut out of a screenshot of the view.
-async function showInWebKit(name, path, address) {
+async function enterInWebKit(name, path, address) {
   const driver = engines.WebKit;
   const run = (script, ...args) => driver.executeScript(script, ...args);
   await driver.get(address);
@@ -182,6 +182,11 @@ async function showInWebKit(name, path, address) {
   await driver.findElement(By.id("filename")).sendKeys(name, Key.ENTER);
   await driver.wait(() => run("return Number(document.body.dataset.frames || 0) > 0 &&" +
     "!!document.getElementById('source')"), 30000);
+  return run;
+}
+async function showInWebKit(name, path, address) {
+  const driver = engines.WebKit;
+  const run = await enterInWebKit(name, path, address);
   // The canvas in view, and two frames for the view to show it.
   await run("document.getElementById('canvas').scrollIntoView()");
   await driver.executeAsyncScript("requestAnimationFrame(() => " +
@@ -237,11 +242,14 @@ test("names that are no page are reported as on the desktop, then a page shows",
 
 // A word and what it drew, both ways: the caret on a token shows the stack
 // after it and lights its segments (a page point on them, or none lit);
-// a click on the picture puts the caret on the token that drew there.
-const whyPage = "1 2 add\n100 200 moveto\narc\nfoo\nfoo\n";
+// a click on the picture puts the caret on the token that drew there; the
+// pointer resting on an operator shows what it does. On the site and on
+// the one-file page opened from disk.
+const whyPage = "1 2 add\n100 200 moveto\narc\nfoo\nfoo stroke\n";
 const carets = [[1, 8, "1:5", "3", null], [2, 4, "2:1", "100 3", null],
   [2, 15, "2:9", "3", [50, 100]], [3, 4, "3:1", "3", [375, 400]], [4, 4, "4:1", "3", null]];
-const points = [[50, 100, "2:9"], [300, 475, "3:1"], [600, 50, undefined]];
+const points = [[50, 100, "2:9"], [300, 475, "3:1"], [600, 50, null]];
+const hovers = [["moveto", "x y moveto \u2013"], ["stroke", "accepted, and does nothing here"]];
 // A console line, counted from the last, clicked; or keys pressed in the
 // console or the step control. Then the token, and for a step, whether the
 // moveto's line is faded on the picture (not drawn yet) or drawn.
@@ -250,6 +258,25 @@ const chosen = [["#console", "ArrowUp", "5:1"], ["#console", "ArrowUp", "4:1"],
   ["#step", "ArrowRight ArrowRight ArrowRight", "2:1", true],
   ["#step", "ArrowRight ArrowRight ArrowRight", "3:1", false],
   ["#step", "ArrowLeft ArrowLeft ArrowLeft", "2:1", true]];
+// The middle of a console line's last character, counted from the last.
+const consoleLineAt = (line) => {
+  const view = document.getElementById("console");
+  let end = view.textContent.length - 1;
+  for (let n = 1; n < line; ++n) end = view.textContent.lastIndexOf("\n", end - 1);
+  const range = document.createRange();
+  range.setStart(view.firstChild, end - 1);
+  range.setEnd(view.firstChild, end);
+  const box = range.getBoundingClientRect();
+  return [box.x + box.width / 2, box.y + box.height / 2];
+};
+// Whether the moveto's line is faded on the layer, or drawn.
+const fadedAt = (faded) => {
+  const layer = document.getElementById("highlight");
+  const near = layer.getContext("2d").getImageData(Math.round(50 * layer.width / 612) - 1,
+    Math.round(layer.height * (1 - 100 / 792)) - 1, 3, 3).data;
+  const darkest = Math.min(...near.filter((_, i) => i % 4 === 0));
+  return faded ? darkest > 200 : darkest < 128;
+};
 const litAt = (point) => {
   const layer = document.getElementById("highlight");
   const pixels = layer.getContext("2d").getImageData(0, 0, layer.width, layer.height).data;
@@ -258,60 +285,110 @@ const litAt = (point) => {
   const y = Math.round(layer.height - point[1] * layer.height / 792);
   return pixels[4 * (y * layer.width + x) + 3] > 0;
 };
-for (const engine of ["Chromium", "Firefox"]) {
-  test(`${engine}: the caret leads to a token's stack and marks, a click to its token`,
-    async () => {
-      const page = await open(engines[engine]);
-      const why = join(work, "why.ps");
-      writeFileSync(why, whyPage);
-      await choose(page, [why]);
-      await enter(page, "why.ps");
-      await page.click("#source");
-      for (const [line, column, token, stack, lit] of carets) {
-        await page.keyboard.down("Control");
-        await page.keyboard.press("Home");
-        await page.keyboard.up("Control");
-        for (let down = 1; down < line; ++down) await page.keyboard.press("ArrowDown");
-        for (let right = 1; right < column; ++right) await page.keyboard.press("ArrowRight");
-        await page.waitForFunction((want) => document.body.dataset.token === want, {}, token);
-        await shown(page);
-        assert.equal(await page.$eval("#stack", (panel) => panel.textContent), stack, token);
-        assert.equal(await page.evaluate(litAt, lit), Boolean(lit), `${token} lit`);
-      }
-      const box = await (await page.$("#canvas")).boundingBox();
-      for (const [x, y, token] of points) {
-        await page.mouse.click(box.x + x / 612 * box.width, box.y + (1 - y / 792) * box.height);
-        await shown(page);
-        assert.equal(await page.evaluate(() => document.body.dataset.token), token);
-      }
-      for (const [where, line, token, faded] of chosen) {
-        if (typeof line === "string") {
-          await page.focus(where);
-          for (const key of line.split(" ")) await page.keyboard.press(key);
-        } else {
-          await page.mouse.click(...await page.$eval("#console", (view, line) => {
-            const text = view.textContent;
-            let end = text.length - 1;
-            for (let n = 1; n < line; ++n) end = text.lastIndexOf("\n", end - 1);
-            const range = document.createRange();
-            range.setStart(view.firstChild, end - 1);
-            range.setEnd(view.firstChild, end);
-            const box = range.getBoundingClientRect();
-            return [box.x + box.width / 2, box.y + box.height / 2];
-          }, line));
-        }
-        await page.waitForFunction((want) => document.body.dataset.token === want, {}, token);
-        if (faded === undefined) continue;
-        await page.waitForFunction((faded) => {
-          const layer = document.getElementById("highlight");
-          const near = layer.getContext("2d").getImageData(Math.round(50 * layer.width / 612) - 1,
-            Math.round(layer.height * (1 - 100 / 792)) - 1, 3, 3).data;
-          const darkest = Math.min(...near.filter((_, i) => i % 4 === 0));
-          return faded ? darkest > 200 : darkest < 128;
-        }, {}, faded);
-      }
-      await page.close();
-    });
+// The middle of a word's second character in the editor, in the view.
+const wordAt = (word) => {
+  const walker = document.createTreeWalker(document.getElementById("source"),
+    NodeFilter.SHOW_TEXT);
+  for (let text; (text = walker.nextNode());) {
+    const at = text.data.indexOf(word);
+    if (at < 0) continue;
+    const range = document.createRange();
+    range.setStart(text, at + 1);
+    range.setEnd(text, at + 2);
+    const box = range.getBoundingClientRect();
+    return [box.x + box.width / 2, box.y + box.height / 2];
+  }
+  return null;
+};
+const tooltipHas = (text) => document.querySelector(".cm-meaning")?.textContent.includes(text);
+
+// why.ps entered in an engine's page, and the steps taken in it: puppeteer's
+// for Chromium and Firefox, WebDriver's for WebKit. run calls a function in
+// the page and resolves to what it resolves to; caret puts the caret at a
+// line and column with the keys; pointer moves the pointer to a point of
+// the view, and clicks there if asked.
+async function whyIn(engine, address, path) {
+  if (engine === "WebKit") {
+    const driver = engines.WebKit;
+    await enterInWebKit("why.ps", path, address);
+    await driver.findElement(By.id("source")).click();
+    const pointer = (x, y) => driver.actions().move({ x: Math.round(x), y: Math.round(y) });
+    return { errors: null, close: () => {},
+      run: (f, arg) => driver.executeAsyncScript(
+        `Promise.resolve((${f})(arguments[0])).then(arguments[1])`, arg),
+      caret: (line, column) => driver.actions().keyDown(Key.CONTROL).sendKeys(Key.HOME)
+        .keyUp(Key.CONTROL).sendKeys(Key.ARROW_DOWN.repeat(line - 1) +
+          Key.ARROW_RIGHT.repeat(column - 1)).perform(),
+      pointer: (x, y, click) => (click ? pointer(x, y).click() : pointer(x, y)).perform(),
+      keys: async (where, keys) => {
+        await driver.executeScript(`document.querySelector("${where}").focus()`);
+        await driver.actions().sendKeys(...keys.map((key) =>
+          Key[key.replace(/^Arrow/, "Arrow_").toUpperCase()])).perform();
+      } };
+  }
+  const page = await open(engines[engine], address);
+  await choose(page, [path]);
+  await enter(page, "why.ps");
+  await page.click("#source");
+  return { errors: page.errors, close: () => page.close(),
+    run: (f, arg) => page.evaluate(f, arg),
+    async caret(line, column) {
+      await page.keyboard.down("Control");
+      await page.keyboard.press("Home");
+      await page.keyboard.up("Control");
+      for (let down = 1; down < line; ++down) await page.keyboard.press("ArrowDown");
+      for (let right = 1; right < column; ++right) await page.keyboard.press("ArrowRight");
+    },
+    pointer: (x, y, click) => (click ? page.mouse.click(x, y) : page.mouse.move(x, y)),
+    async keys(where, keys) {
+      await page.focus(where);
+      for (const key of keys) await page.keyboard.press(key);
+    } };
+}
+// Resolves once check, run in the page, holds; fails after 10 s.
+async function until(run, check, arg) {
+  for (const end = Date.now() + 10000; !await run(check, arg);) {
+    assert.ok(Date.now() < end, `never held: ${check} (${arg})`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+const onScreen = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+
+for (const engine of ["Chromium", "Firefox", "WebKit"]) for (const oneFile of [false, true]) {
+  test(`${engine}: the caret leads to a token's stack and marks, a click to its token, the ` +
+    `pointer to its meaning${oneFile ? ", on the one-file page opened from disk" : ""}`,
+  async (t) => {
+    const why = join(work, "why.ps");
+    writeFileSync(why, whyPage);
+    const { run, caret, pointer, keys, ...page } = await whyIn(engine,
+      oneFile ? pathToFileURL(env.PSVIEWER_ONE_FILE).href : site.url, why);
+    for (const [line, column, token, stack, lit] of carets) {
+      await caret(line, column);
+      await until(run, (want) => document.body.dataset.token === want, token);
+      await run(onScreen);
+      assert.equal(await run(() => document.getElementById("stack").textContent), stack, token);
+      assert.equal(await run(litAt, lit), Boolean(lit), `${token} lit`);
+    }
+    const box = await run(() => document.getElementById("canvas").getBoundingClientRect().toJSON());
+    for (const [x, y, token] of points) {
+      await pointer(box.x + x / 612 * box.width, box.y + (1 - y / 792) * box.height, true);
+      // Answered a moment after the click, which WebKit's driver does not
+      // wait for; each row's token differs from the one before it.
+      await until(run, (want) => (document.body.dataset.token ?? null) === want, token);
+    }
+    for (const [word, meaning] of hovers) {
+      await pointer(...await run(wordAt, word));
+      await until(run, tooltipHas, meaning);
+    }
+    for (const [where, how, token, faded] of chosen) {
+      if (typeof how === "string") await keys(where, how.split(" "));
+      else await pointer(...await run(consoleLineAt, how), true);
+      await until(run, (want) => document.body.dataset.token === want, token);
+      if (faded !== undefined) await until(run, fadedAt, faded);
+    }
+    noPageErrors(t, engine, page);
+    await page.close();
+  });
 }
 
 test("an edit in the editor shows at the next redraw", async () => {
