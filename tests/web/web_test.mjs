@@ -376,15 +376,15 @@ for (const engine of ["Chromium", "Firefox", "WebKit"]) for (const oneFile of [f
       // wait for; each row's token differs from the one before it.
       await until(run, (want) => (document.body.dataset.token ?? null) === want, token);
     }
-    for (const [word, meaning] of hovers) {
-      await pointer(...await run(wordAt, word));
-      await until(run, tooltipHas, meaning);
-    }
     for (const [where, how, token, faded] of chosen) {
       if (typeof how === "string") await keys(where, how.split(" "));
       else await pointer(...await run(consoleLineAt, how), true);
       await until(run, (want) => document.body.dataset.token === want, token);
       if (faded !== undefined) await until(run, fadedAt, faded);
+    }
+    for (const [word, meaning] of hovers) {
+      await pointer(...await run(wordAt, word));
+      await until(run, tooltipHas, meaning);
     }
     noPageErrors(t, engine, page);
     await page.close();
