@@ -104,12 +104,16 @@ async function canvasPixels(page) {
 }
 
 // The Linux program's window and console for a page, from the screenshot
-// tool, which runs it in an Xvfb of its own.
+// tool, which runs it in an Xvfb of its own; once a page, for every engine.
+const shownOnLinux = new Map();
 function linux(path) {
+  if (shownOnLinux.has(path)) return shownOnLinux.get(path);
   const png = join(work, basename(path) + ".png");
   const console = execFileSync(env.PSVIEWER_SCREENSHOT, [path, png],
     { stdio: ["ignore", "pipe", "ignore"] });
-  return { console: console.toString("latin1"), image: PNG.sync.read(readFileSync(png)) };
+  shownOnLinux.set(path, { console: console.toString("latin1"),
+    image: PNG.sync.read(readFileSync(png)) });
+  return shownOnLinux.get(path);
 }
 
 // The shortest text whose repetitions make up text: one redraw's output.
