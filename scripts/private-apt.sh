@@ -1,10 +1,10 @@
 # shellcheck shell=bash
 # Sourced by scripts/windows and scripts/arm64, which fetch packages that the
 # machine is not to install: Debian's freeglut source, Debian's arm64
-# libraries. They run apt in a configuration of their own, with sources of
-# their own, so that the machine's configuration stays as it is and no
-# repository of the user's (a flat one, one with no sources or no arm64
-# index, one signed with its own key) can fail them.
+# libraries (through mmdebstrap, which is handed the sources alone). They
+# run apt with sources of their own, so that the machine's configuration
+# stays as it is and no repository of the user's (a flat one, one with no
+# sources or no arm64 index, one signed with its own key) can fail them.
 #
 # private_apt DIR TYPE SOURCE [APT-OPTION...] sets the array apt to an
 # apt-get whose lists, cache and sources lie in DIR (made anew). Its sources
