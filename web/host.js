@@ -134,16 +134,20 @@ export function host(port, pageCanvas = null) {
     send({ type: "report", tokens, segments, page: [totals[7], totals[8]],
       reported: numbers(module._reportedTokens(), 4 * words) });
   }
+  // The points of count segments of the last pass from first on, four
+  // floats each.
+  function segmentPoints(first, count) {
+    const points = module._reportSegments() / 4;
+    return module.HEAPF32.slice(points + 4 * first, points + 4 * (first + count));
+  }
   // A token's facts: its place, the segments it drew, how it was reported,
-  // the stack after it, and, where asked, the points of its segments.
+  // the stack after it, and the points of its segments.
   function factsOf(token) {
     if (token < 0) return { token: -1 };
     const [line, column, length, first, count, reported, operator] =
       numbers(module._tokenFacts(token), 7);
-    const points = module._reportSegments() / 4;
     return { token, line, column, length, first, count, reported, operator: operator === 1,
-      stack: module.UTF8ToString(module._tokenStack()),
-      segments: module.HEAPF32.slice(points + 4 * first, points + 4 * (first + count)) };
+      stack: module.UTF8ToString(module._tokenStack()), segments: segmentPoints(first, count) };
   }
   function answer({ id, question, line, column, token, x, y, distance }) {
     let found = null;
@@ -155,10 +159,7 @@ export function host(port, pageCanvas = null) {
       const segment = module._segmentAtPoint(x, y, distance);
       found = factsOf(segment < 0 ? -1 : module._tokenOfSegment(segment));
     } else if (question === "segments") {
-      const count = numbers(module._reportTotals(), 3)[2] ?? 0;
-      const points = module._reportSegments() / 4;
-      found = { segments: points ? module.HEAPF32.slice(points, points + 4 * count)
-        : new Float32Array(0) };
+      found = { segments: segmentPoints(0, numbers(module._reportTotals(), 3)[2] ?? 0) };
     }
     send({ type: "answer", id, ...found });
   }
