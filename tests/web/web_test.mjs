@@ -11,7 +11,7 @@
 // (WebKitGTK's): the browsers' programs. Every page is shown in each of the
 // three, and a browser missing fails the test.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync }
   from "node:fs";
 import { request } from "node:http";
@@ -19,7 +19,8 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { after, before, test } from "node:test";
+import { promisify } from "node:util";
+import { after, before, describe, test } from "node:test";
 import { PNG } from "pngjs";
 import { By, Key } from "selenium-webdriver";
 import { choose, chooseInWebKit, launchChromium, launchFirefox, launchWebKit } from "./engines.mjs";
@@ -104,15 +105,18 @@ async function canvasPixels(page) {
 }
 
 // The Linux program's window and console for a page, from the screenshot
-// tool, which runs it in an Xvfb of its own; once a page, for every engine.
+// tool, which runs it in an Xvfb of its own; once a page, for every engine,
+// and without holding up the rows that run meanwhile.
 const shownOnLinux = new Map();
 function linux(path) {
-  if (shownOnLinux.has(path)) return shownOnLinux.get(path);
-  const png = join(work, basename(path) + ".png");
-  const console = execFileSync(env.PSVIEWER_SCREENSHOT, [path, png],
-    { stdio: ["ignore", "pipe", "ignore"] });
-  shownOnLinux.set(path, { console: console.toString("latin1"),
-    image: PNG.sync.read(readFileSync(png)) });
+  if (!shownOnLinux.has(path)) {
+    const png = join(work, basename(path) + ".png");
+    const shown = promisify(execFile)(env.PSVIEWER_SCREENSHOT, [path, png],
+      { encoding: "latin1", maxBuffer: 1 << 26 });
+    shown.child.stdin.end();
+    shownOnLinux.set(path, shown.then(({ stdout }) =>
+      ({ console: stdout, image: PNG.sync.read(readFileSync(png)) })));
+  }
   return shownOnLinux.get(path);
 }
 
@@ -206,23 +210,31 @@ async function showInWebKit(name, path, address) {
       "return [area.disabled, area.value]"), title: await driver.getTitle(), errors: null };
 }
 
-for (const engine of ["Chromium", "Firefox", "WebKit"]) for (const path of [...examples, ...cases]) {
-  const name = path.startsWith(env.PSVIEWER_EXAMPLES_DIR)
-    ? "examples/" + basename(path) : basename(path);
-  test(`${engine}: ${name} shows what the Linux program shows`, async (t) => {
-    const desktop = linux(path);
-    const seen = await show(engine, name, name.startsWith("examples/") ? null : path);
-    assertSameConsole(seen.console, desktop.console, name);
-    assertSamePixels(seen.image, desktop.image);
-    // The editor holds the page's text, or, where it is not UTF-8, nothing.
-    const bytes = readFileSync(path);
-    const text = new TextDecoder("utf-8", { ignoreBOM: true }).decode(bytes);
-    assert.deepEqual(seen.editor,
-      Buffer.from(text).equals(bytes) ? [false, text.replace(/\r\n?/g, "\n")] : [true, ""]);
-    noPageErrors(t, engine, seen);
-    assert.equal(seen.title, viewerTitle);
-  });
-}
+// The engines take their rows side by side, each its own in turn: most of a
+// row is waiting on a browser.
+describe("each page in each engine", { concurrency: true }, () => {
+  for (const engine of ["Chromium", "Firefox", "WebKit"]) {
+    describe(engine, { concurrency: 1 }, () => {
+      for (const path of [...examples, ...cases]) {
+        const name = path.startsWith(env.PSVIEWER_EXAMPLES_DIR)
+          ? "examples/" + basename(path) : basename(path);
+        test(`${engine}: ${name} shows what the Linux program shows`, async (t) => {
+          const desktop = await linux(path);
+          const seen = await show(engine, name, name.startsWith("examples/") ? null : path);
+          assertSameConsole(seen.console, desktop.console, name);
+          assertSamePixels(seen.image, desktop.image);
+          // The editor holds the page's text, or, where it is not UTF-8, nothing.
+          const bytes = readFileSync(path);
+          const text = new TextDecoder("utf-8", { ignoreBOM: true }).decode(bytes);
+          assert.deepEqual(seen.editor,
+            Buffer.from(text).equals(bytes) ? [false, text.replace(/\r\n?/g, "\n")] : [true, ""]);
+          noPageErrors(t, engine, seen);
+          assert.equal(seen.title, viewerTitle);
+        });
+      }
+    });
+  }
+});
 
 test("names that are no page are reported as on the desktop, then a page shows", async () => {
   const page = await open();
@@ -358,46 +370,53 @@ async function until(run, check, arg) {
 }
 const onScreen = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
 
-for (const engine of ["Chromium", "Firefox", "WebKit"]) for (const oneFile of [false, true]) {
-  test(`${engine}: the caret leads to a token's stack and marks, a click to its token, the ` +
-    `pointer to its meaning${oneFile ? ", on the one-file page opened from disk" : ""}`,
-  async (t) => {
-    const why = join(work, "why.ps");
-    writeFileSync(why, whyPage);
-    const { run, caret, pointer, keys, ...page } = await whyIn(engine,
-      oneFile ? pathToFileURL(env.PSVIEWER_ONE_FILE).href : site.url, why);
-    for (const [line, column, token, stack, lit] of carets) {
-      await caret(line, column);
-      await until(run, (want) => document.body.dataset.token === want, token);
-      await run(onScreen);
-      assert.equal(await run(() => document.getElementById("stack").textContent), stack, token);
-      assert.equal(await run(litAt, lit), Boolean(lit), `${token} lit`);
-    }
-    const box = await run(() => document.getElementById("canvas").getBoundingClientRect().toJSON());
-    for (const [x, y, token] of points) {
-      await pointer(box.x + x / 612 * box.width, box.y + (1 - y / 792) * box.height, true);
-      // Answered a moment after the click, which WebKit's driver does not
-      // wait for; each row's token differs from the one before it.
-      await until(run, (want) => (document.body.dataset.token ?? null) === want, token);
-    }
-    for (const [where, how, token, faded] of chosen) {
-      if (typeof how === "string") await keys(where, how.split(" "));
-      else await pointer(...await run(consoleLineAt, how), true);
-      await until(run, (want) => document.body.dataset.token === want, token);
-      if (faded !== undefined) await until(run, fadedAt, faded);
-    }
-    for (const [word, meaning] of hovers) {
-      await pointer(...await run(wordAt, word));
-      await until(run, tooltipHas, meaning);
-    }
-    noPageErrors(t, engine, page);
-    await page.close();
-  });
-}
+// The engines take these side by side too, each its own in turn.
+describe("why, in each engine", { concurrency: true }, () => {
+  const why = join(work, "why.ps");
+  writeFileSync(why, whyPage);
+  for (const engine of ["Chromium", "Firefox", "WebKit"]) {
+    describe(engine, { concurrency: 1 }, () => {
+      for (const oneFile of [false, true]) {
+        test(`${engine}: the caret leads to a token's stack and marks, a click to its token, the ` +
+          `pointer to its meaning${oneFile ? ", on the one-file page opened from disk" : ""}`,
+        async (t) => {
+          const { run, caret, pointer, keys, ...page } = await whyIn(engine,
+            oneFile ? pathToFileURL(env.PSVIEWER_ONE_FILE).href : site.url, why);
+          for (const [line, column, token, stack, lit] of carets) {
+            await caret(line, column);
+            await until(run, (want) => document.body.dataset.token === want, token);
+            await run(onScreen);
+            assert.equal(await run(() => document.getElementById("stack").textContent), stack, token);
+            assert.equal(await run(litAt, lit), Boolean(lit), `${token} lit`);
+          }
+          const box = await run(() => document.getElementById("canvas").getBoundingClientRect().toJSON());
+          for (const [x, y, token] of points) {
+            await pointer(box.x + x / 612 * box.width, box.y + (1 - y / 792) * box.height, true);
+            // Answered a moment after the click, which WebKit's driver does not
+            // wait for; each row's token differs from the one before it.
+            await until(run, (want) => (document.body.dataset.token ?? null) === want, token);
+          }
+          for (const [where, how, token, faded] of chosen) {
+            if (typeof how === "string") await keys(where, how.split(" "));
+            else await pointer(...await run(consoleLineAt, how), true);
+            await until(run, (want) => document.body.dataset.token === want, token);
+            if (faded !== undefined) await until(run, fadedAt, faded);
+          }
+          for (const [word, meaning] of hovers) {
+            await pointer(...await run(wordAt, word));
+            await until(run, tooltipHas, meaning);
+          }
+          noPageErrors(t, engine, page);
+          await page.close();
+        });
+      }
+    });
+  }
+});
 
 test("an edit in the editor shows at the next redraw", async () => {
   const edited = join(env.PSVIEWER_EXAMPLES_DIR, "arithmetic.ps");
-  const desktop = linux(edited);
+  const desktop = await linux(edited);
   const pass = onePass(desktop.console.slice(10));
   const page = await open();
   await enter(page, "./examples//sample.ps");
@@ -514,7 +533,7 @@ test("without WebGL the console says so, and nothing is thrown", async () => {
 });
 
 test("another name, entered or clicked, ends the page shown and shows its own", async () => {
-  const desktop = linux(join(env.PSVIEWER_EXAMPLES_DIR, "shapes.ps"));
+  const desktop = await linux(join(env.PSVIEWER_EXAMPLES_DIR, "shapes.ps"));
   const page = await open();
   await page.focus("#filename");
   await page.keyboard.press("Enter");  // no name yet: nothing starts
@@ -904,7 +923,7 @@ for (const engine of ["Chromium", "Firefox", "WebKit"]) {
 
 test("the page shown is saved as it is, and a link to it shows it", async () => {
   const path = join(env.PSVIEWER_EXAMPLES_DIR, "shapes.ps");
-  const desktop = linux(path);
+  const desktop = await linux(path);
   const page = await open();
   await enter(page, "examples/shapes.ps");
   await page.evaluate(() => {
@@ -932,7 +951,7 @@ test("the page shown is saved as it is, and a link to it shows it", async () => 
 for (const engine of ["Chromium", "Firefox", "WebKit"]) {
   test(`${engine}: the one-file page, opened from disk, shows a sample as the Linux window does`,
     async (t) => {
-      const desktop = linux(join(env.PSVIEWER_EXAMPLES_DIR, "shapes.ps"));
+      const desktop = await linux(join(env.PSVIEWER_EXAMPLES_DIR, "shapes.ps"));
       const seen = await show(engine, "examples/shapes.ps", null,
         pathToFileURL(env.PSVIEWER_ONE_FILE).href);
       assertSameConsole(seen.console, desktop.console, "examples/shapes.ps");
