@@ -15,20 +15,25 @@
 // steps (the Right key on the step control) are each timed from their
 // event to the paint that shows the token they lead to (its data-token
 // set): three lines, "caret", "click" and "step", each with its times.
-// The clock is the page's own, so that each engine's driver adds nothing. Prints the milliseconds of each run
-// or key, a line each.
+// With --pass, each run times PAGE's first frame as without an option, and
+// then takes the resident memory of the engine's renderers, first with the
+// page's record for its explanations off (#unexplained), then on: a line
+// of four numbers a run, ms and MB off, then ms and MB on.
+// The clock is the page's own, so that each engine's driver adds nothing.
+// Prints the milliseconds of each run or key, a line each.
 // Usage: node web_timer.mjs ENGINE SITE_FOLDER RUNS PAGE
 //        node web_timer.mjs ENGINE --one-file HTML_FILE RUNS PAGE
 //        node web_timer.mjs ENGINE --keys SITE_FOLDER KEYS PAGE
 //        node web_timer.mjs ENGINE --during-pass SITE_FOLDER KEYS PAGE
 //        node web_timer.mjs ENGINE --why SITE_FOLDER KEYS PAGE
+//        node web_timer.mjs ENGINE --pass SITE_FOLDER RUNS PAGE
 // CHROMIUM, FIREFOX, WEBKIT_DRIVER and MINIBROWSER name the programs.
 import { readFileSync } from "node:fs";
 import { basename } from "node:path";
 import { pathToFileURL } from "node:url";
 import { By, Key } from "selenium-webdriver";
 import {
-  choose, chooseInWebKit, launchChromium, launchFirefox, launchWebKit,
+  choose, chooseInWebKit, launchChromium, launchFirefox, launchWebKit, rendererMB,
 } from "../tests/web/engines.mjs";
 import { serve } from "../web/serve.mjs";
 
@@ -36,9 +41,10 @@ const [engine, how, ...rest] = process.argv.slice(2);
 const oneFile = how === "--one-file";
 const duringPass = how === "--during-pass";
 const why = how === "--why";
+const passes = how === "--pass";
 const keys = how === "--keys" || duringPass || why;
 const [file, folder, runs, path] = oneFile ? [rest[0], null, ...rest.slice(1)]
-  : keys ? [null, ...rest] : [null, how, ...rest];
+  : keys || passes ? [null, ...rest] : [null, how, ...rest];
 const env = process.env;
 const browser = engine === "chromium" ? await launchChromium(env.CHROMIUM)
   : engine === "firefox" ? await launchFirefox(env.FIREFOX)
@@ -85,38 +91,42 @@ new MutationObserver(() => requestAnimationFrame(() => setTimeout(() =>
 // The middles of the page's first segments, from the origin to X Y.
 const middles = () => readFileSync(path, "latin1").split("\n").slice(0, Number(runs))
   .map((line) => line.split(" ").slice(0, 2).map((n) => Number(n) / 2));
-async function timeWhy(page) {
-  const counted = (n) => page.waitForFunction((n) => window.tokenTimes.length >= n, {}, n);
+// drive: evaluate(script) (to its last value), until(expression), key(name, control),
+// focus(selector) and click(x, y) in the engine's driver.
+async function timeWhy(drive) {
+  const counted = (n) => drive.until(`window.tokenTimes.length >= ${n}`);
   const times = {};
   // Focused, not clicked: a long page's editor has its middle out of view,
   // where Firefox's click would land.
-  await page.waitForSelector("#source");
-  await page.focus("#source");
-  await page.keyboard.down("Control");
-  await page.keyboard.press("Home");
-  await page.keyboard.up("Control");
+  await drive.until("!!document.getElementById('source')");
+  await drive.focus("#source");
+  await drive.key("Home", true);
   await pause(500);
-  await page.evaluate(timeTokens);
+  await drive.evaluate(timeTokens);
   for (let move = 1; move <= Number(runs); ++move) {
-    await page.keyboard.press("ArrowDown");
+    await drive.key("ArrowDown");
     await counted(move);
     await pause();
   }
-  times.caret = await page.evaluate("window.tokenTimes.splice(0)");
-  const box = await (await page.$("#canvas")).boundingBox();
+  times.caret = await drive.evaluate("window.tokenTimes.splice(0)");
+  const box = await drive.evaluate("(({ x, y, width, height }) => ({ x, y, width, height }))(" +
+    "document.getElementById('canvas').getBoundingClientRect())");
   for (const [move, [x, y]] of middles().entries()) {
-    await page.mouse.click(box.x + x / 612 * box.width, box.y + (1 - y / 792) * box.height);
+    await drive.click(box.x + x / 612 * box.width, box.y + (1 - y / 792) * box.height);
     await counted(move + 1);
     await pause();
   }
-  times.click = await page.evaluate("window.tokenTimes.splice(0)");
-  await page.focus("#step");
+  times.click = await drive.evaluate("window.tokenTimes.splice(0)");
+  // The step control, focused, shows its token: not one of the steps timed.
+  await drive.focus("#step");
+  await pause(500);
+  await drive.evaluate("window.tokenTimes.splice(0)");
   for (let move = 1; move <= Number(runs); ++move) {
-    await page.keyboard.press("ArrowRight");
+    await drive.key("ArrowRight");
     await counted(move);
     await pause();
   }
-  times.step = await page.evaluate("window.tokenTimes.splice(0)");
+  times.step = await drive.evaluate("window.tokenTimes.splice(0)");
   return times;
 }
 
@@ -133,12 +143,12 @@ const pause = (ms = 100) => new Promise((resolve) => setTimeout(resolve, ms));
 const typing = 1000;
 
 // One run in an engine that puppeteer-core drives, and in WebKit.
-async function runPuppeteer() {
+async function runPuppeteer(at = address) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   if (engine === "chromium") await page.setViewport({ width: 1300, height: 900 });
   if (oneFile) await page.evaluateOnNewDocument(watchFrames);
-  await page.goto(address);
+  await page.goto(at);
   let started = 0;
   if (!oneFile) {
     await choose(page, [path]);
@@ -165,8 +175,21 @@ async function runPuppeteer() {
   const shown = await page.evaluate("window.shown");
   if (!oneFile) started = await page.evaluate("window.started");
   let times = [shown - started];
-  if (why) {
-    times = await timeWhy(page);
+  if (passes) {
+    await pause(500);
+    times.push(rendererMB(engine));
+  } else if (why) {
+    times = await timeWhy({
+      evaluate: (expression) => page.evaluate(expression),
+      until: (expression) => page.waitForFunction(expression, { timeout: 600000 }),
+      async key(name, control) {
+        if (control) await page.keyboard.down("Control");
+        await page.keyboard.press(name);
+        if (control) await page.keyboard.up("Control");
+      },
+      focus: (selector) => page.focus(selector),
+      click: (x, y) => page.mouse.click(x, y),
+    });
   } else if (keys) {
     await (await page.waitForSelector("#source")).click();
     await page.keyboard.down("Control");
@@ -183,10 +206,10 @@ async function runPuppeteer() {
   await context.close();
   return times;
 }
-async function runWebKit() {
+async function runWebKit(at = address) {
   const run = (script, ...args) => browser.executeScript(script, ...args);
   await browser.get("about:blank");
-  await browser.get(address);
+  await browser.get(at);
   let started = 0;
   if (!oneFile) {
     await run("localStorage.clear(); indexedDB.deleteDatabase('psviewer')");
@@ -214,7 +237,27 @@ async function runWebKit() {
   const shown = await browser.executeAsyncScript(
     "window.shown.then(arguments[arguments.length - 1])");
   if (!oneFile) started = await run("return window.started");
+  if (passes) {
+    await pause(500);
+    return [shown - started, rendererMB(engine)];
+  }
   if (!keys) return [shown - started];
+  if (why) {
+    const keyNames = { Home: Key.HOME, ArrowDown: Key.ARROW_DOWN, ArrowRight: Key.ARROW_RIGHT };
+    // WebDriver's keys reach the page once it has been clicked.
+    await browser.wait(() => run("return !!document.getElementById('source')"), 60000);
+    await browser.findElement(By.id("source")).click();
+    return timeWhy({
+      evaluate: (script) => run(`return (0, eval)(${JSON.stringify(script)})`),
+      until: (expression) => browser.wait(() => run(`return ${expression}`), 600000),
+      key: (name, control) => (control
+        ? browser.actions().keyDown(Key.CONTROL).sendKeys(keyNames[name]).keyUp(Key.CONTROL)
+        : browser.actions().sendKeys(keyNames[name])).perform(),
+      focus: (selector) => run(`document.querySelector("${selector}").focus()`),
+      click: (x, y) => browser.actions().move({ x: Math.round(x), y: Math.round(y) }).click()
+        .perform(),
+    });
+  }
   await browser.wait(() => run("return !!document.getElementById('source')"), 60000);
   await browser.findElement(By.id("source")).click();
   await browser.actions().keyDown(Key.CONTROL).sendKeys(Key.END).keyUp(Key.CONTROL).perform();
@@ -228,10 +271,13 @@ async function runWebKit() {
   return run("return window.keyTimes");
 }
 
+const runIn = engine === "webkit" ? runWebKit : runPuppeteer;
 for (let run = 0; run < (keys ? 1 : Number(runs)); ++run) {
-  if (why && engine === "webkit") throw new Error("--why is timed in Chromium and Firefox");
-  const times = engine === "webkit" ? await runWebKit() : await runPuppeteer();
-  if (why) {
+  const times = passes ? [...await runIn(`${address}#unexplained`), ...await runIn()]
+    : await runIn();
+  if (passes) {
+    console.log(times.map((n) => n.toFixed(1)).join(" "));
+  } else if (why) {
     for (const [what, each] of Object.entries(times)) {
       console.log(`${what} ${each.map((time) => time.toFixed(1)).join(" ")}`);
     }

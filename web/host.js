@@ -4,9 +4,10 @@
 // program's own, or, where the browser draws no WebGL in a worker, on the
 // page's thread; the page speaks to it through a port the same way in both.
 //
-// From the page: make { script, wasm, kept, canvas } (the canvas where it
-// is handed over), start { line, pages }, store { name, bytes }, redraw,
-// ask { id, question, ... } (about the last pass's tokens: see answer).
+// From the page: make { script, wasm, kept, explained, canvas } (explained:
+// whether passes record their report; the canvas where it is handed over),
+// start { line, pages }, store { name, bytes }, redraw, ask { id, question,
+// ... } (about the last pass's tokens: see answer).
 // To the page: ready { webGL }, failed { message }, out { bytes, cut }, echo
 // (the program has read the line), pass (a pass begins), report { tokens,
 // segments, page, reported } (after each pass), frame { passTime }, answer { id,
@@ -164,7 +165,7 @@ export function host(port, pageCanvas = null) {
     send({ type: "answer", id, ...found });
   }
 
-  async function make({ script, wasm, kept, canvas = pageCanvas }) {
+  async function make({ script, wasm, kept, explained, canvas = pageCanvas }) {
     keep = kept;
     const gl = canvas.getContext("webgl", windowContext);
     if (!gl) {
@@ -209,7 +210,7 @@ export function host(port, pageCanvas = null) {
       // The GL state over the context is set up now, with what the window
       // asks for; the window then finds it made for its canvas.
       module.createContext(canvas, true, true, windowContext);
-      module._reportTokens(true);
+      module._reportTokens(explained);
     } catch (e) {
       send({ type: "failed", message: String(e.message || e) });
       return;

@@ -32,6 +32,11 @@ export function programModule() {
   return compiled;
 }
 
+// Whether passes record what the page explains them with: not where the
+// address's fragment has "unexplained", the benchmark's measure of what the
+// record costs.
+const explained = !new URLSearchParams(location.hash.slice(1)).has("unexplained");
+
 // Whether programs run in workers: until one finds no WebGL there, where
 // the browser can hand a canvas over at all.
 let inWorkers = "transferControlToOffscreen" in HTMLCanvasElement.prototype;
@@ -85,7 +90,8 @@ function prepare(template = canvas) {
     else ready.given.onMessage(data);
   };
   programModule().then((wasmModule) => ready.port.postMessage(
-    { type: "make", script: programScript, wasm: wasmModule, kept: keptBytes, ...ready.make },
+    { type: "make", script: programScript, wasm: wasmModule, kept: keptBytes, explained,
+      ...ready.make },
     ready.transfer),
   ready.failed);
   ready.made.catch(() => {
