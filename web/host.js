@@ -174,6 +174,11 @@ export function host(port, pageCanvas = null) {
     }
     let passStart = 0;
     const pixel = new Uint8Array(4);
+    // A pass waits for the GL after every few thousand segments, so that
+    // little of its drawing is ever queued (drawing.cpp). Chromium's WebGL
+    // finish() returns before its GPU process has drawn; a one-pixel read
+    // back waits, as glFinish does on the desktop.
+    gl.finish = () => gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
     try {
       const create = new Function("window", "document", `${script}\nreturn createPsviewer;`)(
         programWindow, programDocument);
