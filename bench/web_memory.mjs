@@ -6,7 +6,8 @@
 // and after the last edit, in MB, and the last over the first.
 // Usage: node web_memory.mjs SITE_FOLDER EDITS PAGE   (CHROMIUM names it)
 import { basename } from "node:path";
-import { choose, launchChromium, rendererMB } from "../tests/web/engines.mjs";
+import { choose, launchChromium } from "../tests/web/engines.mjs";
+import { rendererMB } from "./renderers.mjs";
 import { serve } from "../web/serve.mjs";
 
 const [folder, edits, path] = process.argv.slice(2);

@@ -33,8 +33,9 @@ import { basename } from "node:path";
 import { pathToFileURL } from "node:url";
 import { By, Key } from "selenium-webdriver";
 import {
-  choose, chooseInWebKit, launchChromium, launchFirefox, launchWebKit, rendererMB,
+  choose, chooseInWebKit, launchChromium, launchFirefox, launchWebKit,
 } from "../tests/web/engines.mjs";
+import { rendererMB } from "./renderers.mjs";
 import { serve } from "../web/serve.mjs";
 
 const [engine, how, ...rest] = process.argv.slice(2);
