@@ -19,7 +19,6 @@ const lit = "#d4006a";
 let editor = null;
 let pass = null;         // the last pass's report: tokens, segments, page size
 let shown = null;        // the facts of the token shown
-let allSegments = null;  // the pass's segments, asked for once a step fades
 let moving = false;      // the caret is being put on a token, not moved by the user
 
 // Asks about a token, and shows the answer where no later question has
@@ -43,8 +42,7 @@ async function show(question, how = {}) {
   }
   // The token is said once its lights are drawn too: what drives the page
   // sees all that the token shows.
-  await draw();
-  if (id !== questions) return;
+  draw();
   if (shown) document.body.dataset.token = `${shown.line}:${shown.column}`;
   else delete document.body.dataset.token;
 }
@@ -55,79 +53,73 @@ const active = () => zones.some((zone) => zone.matches(":focus-within, :hover"))
 function toLayer(x, y) {
   return [x * layer.width / pass.page[0], layer.height - y * layer.height / pass.page[1]];
 }
-function strokeSegments(context, points, from, to) {
+function strokeSegments(context, points, count) {
   context.beginPath();
-  for (let s = from; s < to; ++s) {
+  for (let s = 0; s < count; ++s) {
     context.moveTo(...toLayer(points[4 * s], points[4 * s + 1]));
     context.lineTo(...toLayer(points[4 * s + 2], points[4 * s + 3]));
   }
   context.stroke();
 }
 
-// What the pass had drawn up to a step, over the picture faded, is kept on
-// canvases of their own: a step forward strokes only the segments it adds,
-// and a step back starts again from the latest of at most eight copies
-// taken on the way, not from the first segment. They are drawn by the
-// processor (a GPU's canvas would leave a million segments to the GPU
-// process, which then holds up every paint of the page), a slice at a
-// time, so that keys are answered while a long way is drawn; a later step
-// takes over what is drawn when it comes.
-let progress = null;  // { canvas, to: the segments stroked on it, copies: [{ canvas, to }] }
-function newCanvas(from) {
-  const canvas = document.createElement("canvas");
-  canvas.width = layer.width;
-  canvas.height = layer.height;
-  const context = canvas.getContext("2d", { willReadFrequently: true });
-  if (from) context.drawImage(from, 0, 0);
-  return canvas;
+// What the pass had drawn up to a step: the picture under a light veil,
+// but for the pixels that segments before the step's first drew. The
+// program says which segment first drew each pixel, once a pass
+// (coverage.js); the pixels are then ordered by that segment, so that a
+// step changes only the pixels first drawn between it and the step before:
+// a few for a token, at most the picture's for a step of any length. Until
+// the program has answered, a step shows its token without the veil.
+const veiled = new Uint32Array(new Uint8ClampedArray([255, 255, 255, 204]).buffer)[0];
+let veil = null;     // { image, order, bounds, at }, once the program has answered
+let veilAsked = false;
+function veilOf(map, segments) {
+  // order: the pixels by the segment that drew them first; bounds[n]: where
+  // those of segment n (from 1; 0 for none) begin in it.
+  const bounds = new Int32Array(segments + 2);
+  for (const n of map) ++bounds[n + 1];
+  for (let n = 1; n < bounds.length; ++n) bounds[n] += bounds[n - 1];
+  const order = new Int32Array(map.length);
+  const next = bounds.slice();
+  for (let pixel = 0; pixel < map.length; ++pixel) order[next[map[pixel]]++] = pixel;
+  const image = new ImageData(layer.width, layer.height);
+  new Uint32Array(image.data.buffer).fill(veiled);
+  return { image, order, bounds, at: 0 };
 }
-async function drawnUpTo(segments, to, drawing) {
-  if (!progress || progress.to > to) {
-    const copy = progress?.copies.findLast((taken) => taken.to <= to);
-    progress = { canvas: newCanvas(copy?.canvas), to: copy?.to ?? 0,
-      copies: progress?.copies.filter((taken) => taken.to <= to) ?? [] };
-    if (!copy) {
-      const context = progress.canvas.getContext("2d");
-      context.fillStyle = "rgba(255, 255, 255, 0.8)";
-      context.fillRect(0, 0, layer.width, layer.height);
-    }
-  }
-  const slice = 16384;
-  const every = Math.max(Math.ceil(segments.length / 4 / 8 / slice), 1) * slice;
-  while (progress.to < to) {
-    const next = Math.min(to, (Math.floor(progress.to / slice) + 1) * slice);
-    const context = progress.canvas.getContext("2d");
-    context.strokeStyle = "#000";
-    context.lineWidth = 1;
-    strokeSegments(context, segments, progress.to, next);
-    progress.to = next;
-    if (next % every === 0) progress.copies.push({ canvas: newCanvas(progress.canvas), to: next });
-    if (next < to) {
-      await new Promise((resolve) => setTimeout(resolve));
-      // A later step, or another pass, takes over.
-      if (drawing !== shown || !progress || progress.to > to) return null;
-    }
-  }
-  return progress.canvas;
+// The veil with the pixels of segments before first clear.
+function veilUpTo(first) {
+  const { image, order, bounds, at } = veil;
+  const pixels = new Uint32Array(image.data.buffer);
+  const [from, to, value] = first > at ? [at, first, 0] : [first, at, veiled];
+  for (let i = bounds[from + 1]; i < bounds[to + 1]; ++i) pixels[order[i]] = value;
+  veil.at = first;
+  return image;
 }
-async function draw() {
+function askForVeil() {
+  if (veil || veilAsked) return;
+  veilAsked = true;
+  const asked = pass;
+  ask({ question: "coverage" }).then(({ map }) => {
+    if (pass !== asked || !map) return;
+    veil = veilOf(map, pass.segments);
+    draw();
+  });
+}
+let blank = true;  // nothing is drawn on the layer
+function draw() {
   const context = layer.getContext("2d");
+  const shows = pass && shown && active();
+  const stepping = shows && document.activeElement === step;
+  if (stepping) askForVeil();
+  const veiling = stepping && veil;
+  const lighting = shows && shown.count > 0;
+  // A blank layer is left untouched, and so is not painted again.
+  if (blank && !veiling && !lighting) return;
   context.clearRect(0, 0, layer.width, layer.height);
-  if (!pass || !shown || !active()) return;
-  const drawing = shown;
-  if (document.activeElement === step) {
-    // What the pass had drawn up to the token: the rest faded.
-    allSegments ??= ask({ question: "segments" });
-    const { segments } = await allSegments;
-    if (drawing !== shown || !segments) return;
-    const drawn = await drawnUpTo(segments, drawing.first, drawing);
-    if (!drawn) return;
-    context.clearRect(0, 0, layer.width, layer.height);
-    context.drawImage(drawn, 0, 0);
-  }
+  blank = !veiling && !lighting;
+  if (veiling) context.putImageData(veilUpTo(shown.first), 0, 0);
   context.strokeStyle = lit;
   context.lineWidth = 2.5;
-  strokeSegments(context, drawing.segments, 0, drawing.count);
+  if (lighting) strokeSegments(context, shown.segments, shown.count);
 }
 for (const zone of zones) {
   for (const type of ["focusin", "focusout", "pointerenter", "pointerleave"]) {
@@ -186,7 +178,8 @@ export function caretMoved(place) {
 // is asked about again.
 export function passReported(report) {
   pass = report;
-  allSegments = progress = null;
+  veil = null;
+  veilAsked = false;
   step.max = Math.max(report.tokens - 1, 0);
   step.disabled = report.tokens === 0;
   editor?.mark(report.reported);
@@ -194,7 +187,8 @@ export function passReported(report) {
 }
 // No program runs: nothing to explain.
 export function forget() {
-  pass = shown = allSegments = progress = null;
+  pass = shown = veil = null;
+  veilAsked = false;
   stackView.textContent = "";
   step.disabled = true;
   delete document.body.dataset.token;

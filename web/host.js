@@ -12,6 +12,7 @@
 // (the program has read the line), pass (a pass begins), report { tokens,
 // segments, page, reported } (after each pass), frame { passTime }, answer { id,
 // ... }, exit, refused { name, message }.
+import { coverage } from "./coverage.js";
 import { oneWord } from "./names.js";
 
 // The window asks for a double-buffered context with no alpha, depth,
@@ -52,6 +53,7 @@ function mendStreamFolder(FS) {
 // runs on the page's thread.
 export function host(port, pageCanvas = null) {
   let module = null;
+  let picture = null;  // the program's canvas
   // What the program writes is sent a chunk at a time, at most once a
   // frame while it writes, at the end of each pass, and before anything
   // else is sent. A program may write far more in a frame than the page's
@@ -150,7 +152,31 @@ export function host(port, pageCanvas = null) {
     return { token, line, column, length, first, count, reported, operator: operator === 1,
       stack: module.UTF8ToString(module._tokenStack()), segments: segmentPoints(first, count) };
   }
+  // Which segment first drew each pixel of the last pass's picture
+  // (coverage.js), worked out a slice of a few milliseconds at a time, so
+  // that the questions asked meanwhile are answered; null where another
+  // pass begins first.
+  let passes = 0;
+  async function covered() {
+    const pass = passes;
+    const totals = numbers(module._reportTotals(), 9);
+    const { map, add } = coverage(picture.width, picture.height, totals.slice(7));
+    for (let from = 0; from < totals[2];) {
+      for (const until = performance.now() + 8; from < totals[2] && performance.now() < until;) {
+        const to = Math.min(from + 256, totals[2]);
+        add(module.HEAPF32.subarray(module._reportSegments() / 4), from, to);
+        from = to;
+      }
+      await new Promise((resolve) => setTimeout(resolve));
+      if (pass !== passes) return null;
+    }
+    return map;
+  }
   function answer({ id, question, line, column, token, x, y, distance }) {
+    if (question === "coverage" && module) {
+      covered().then((map) => send({ type: "answer", id, map }, map ? [map.buffer] : []));
+      return;
+    }
     let found = null;
     if (!module) found = { token: -1 };
     else if (question === "caret") found = factsOf(module._tokenAtCaret(line, column));
@@ -159,13 +185,12 @@ export function host(port, pageCanvas = null) {
     else if (question === "point") {
       const segment = module._segmentAtPoint(x, y, distance);
       found = factsOf(segment < 0 ? -1 : module._tokenOfSegment(segment));
-    } else if (question === "segments") {
-      found = { segments: segmentPoints(0, numbers(module._reportTotals(), 3)[2] ?? 0) };
     }
     send({ type: "answer", id, ...found });
   }
 
   async function make({ script, wasm, kept, explained, canvas = pageCanvas }) {
+    picture = canvas;
     keep = kept;
     const gl = canvas.getContext("webgl", windowContext);
     if (!gl) {
@@ -194,6 +219,7 @@ export function host(port, pageCanvas = null) {
         stderr: write,
         preMainLoop() {
           passStart = performance.now();
+          ++passes;
           send({ type: "pass" });
         },
         postMainLoop() {

@@ -61,13 +61,28 @@ function programPort(ready) {
       ready.canvas = ready.canvas.cloneNode(false);
     }
   }
-  const channel = new MessageChannel();
-  host(channel.port2, ready.canvas);
-  return { port: channel.port1, make: {}, transfer: [],
+  const [port, hostPort] = ports();
+  host(hostPort, ready.canvas);
+  return { port, make: {}, transfer: [],
     close() {
-      channel.port1.postMessage({ type: "end" });
-      channel.port1.close();
+      port.postMessage({ type: "end" });
+      port.close();
     } };
+}
+// The two ends of a channel on the page's thread, spoken through as a
+// MessagePort is: a message is handed over once the script that sent it is
+// done. WebKit, which runs programs here, took 4 to 25 ms to carry a
+// question through a MessageChannel and its answer back; these are
+// carried within a millisecond where the thread is free.
+function ports() {
+  const ends = [{ closed: false }, { closed: false }];
+  for (const [end, other] of [ends, [...ends].reverse()]) {
+    end.postMessage = (data) => {
+      if (!end.closed) queueMicrotask(() => !other.closed && other.onmessage?.({ data }));
+    };
+    end.close = () => { end.closed = true; };
+  }
+  return ends;
 }
 
 // A program made ready before its name is entered: its script run, its
