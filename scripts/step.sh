@@ -17,3 +17,16 @@ step() {
 cores() {
   nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 1
 }
+
+# On a virtual machine the host may give part of the processors' time to
+# others (steal, in Linux's /proc/stat), which slows every figure and every
+# proof alike. cpu_times prints the processors' time so far and the host's
+# share of it, in jiffies; steal_since TOTAL STEAL, the share the host took
+# since cpu_times printed those, in percent.
+cpu_times() {
+  awk '/^cpu / { print $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9, $9 }' /proc/stat
+}
+steal_since() {
+  cpu_times | awk -v total="$1" -v steal="$2" \
+    '{ printf "%d\n", ($1 > total ? 100 * ($2 - steal) / ($1 - total) : 0) }'
+}
