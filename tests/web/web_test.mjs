@@ -267,13 +267,15 @@ const carets = [[1, 8, "1:5", "3", null], [2, 4, "2:1", "100 3", null],
 const points = [[50, 100, "2:9"], [300, 475, "3:1"], [600, 50, null]];
 const hovers = [["moveto", "x y moveto \u2013"], ["stroke", "accepted, and does nothing here"]];
 // A console line, counted from the last, clicked; or keys pressed in the
-// console or the step control. Then the token, and for a step, whether the
-// moveto's line is faded on the picture (not drawn yet) or drawn.
+// console or the step control. Then the token, and for a step, whether a
+// page point of a line (the steep moveto's, or the flat top of the arc) is
+// faded on the picture (not drawn yet) or drawn.
 const chosen = [["#console", "ArrowUp", "5:1"], ["#console", "ArrowUp", "4:1"],
   ["#console", 4, "1:5"], ["#console", 1, "5:1"], ["#step", "Home", "1:1"],
-  ["#step", "ArrowRight ArrowRight ArrowRight", "2:1", true],
-  ["#step", "ArrowRight ArrowRight ArrowRight", "3:1", false],
-  ["#step", "ArrowLeft ArrowLeft ArrowLeft", "2:1", true]];
+  ["#step", "ArrowRight ArrowRight ArrowRight", "2:1", [50, 100, true]],
+  ["#step", "ArrowRight ArrowRight ArrowRight", "3:1", [50, 100, false]],
+  ["#step", "ArrowLeft ArrowLeft ArrowLeft", "2:1", [300, 475, true]],
+  ["#step", "ArrowRight ArrowRight ArrowRight ArrowRight", "4:1", [300, 475, false]]];
 // The middle of a console line's last character, counted from the last.
 const consoleLineAt = (line) => {
   const view = document.getElementById("console");
@@ -285,11 +287,11 @@ const consoleLineAt = (line) => {
   const box = range.getBoundingClientRect();
   return [box.x + box.width / 2, box.y + box.height / 2];
 };
-// Whether the moveto's line is faded on the layer, or drawn.
-const fadedAt = (faded) => {
+// Whether the line at a page point is faded on the layer, or drawn.
+const fadedAt = ([x, y, faded]) => {
   const layer = document.getElementById("highlight");
-  const near = layer.getContext("2d").getImageData(Math.round(50 * layer.width / 612) - 1,
-    Math.round(layer.height * (1 - 100 / 792)) - 1, 3, 3).data;
+  const near = layer.getContext("2d").getImageData(Math.round(x * layer.width / 612) - 1,
+    Math.round(layer.height * (1 - y / 792)) - 1, 3, 3).data;
   const darkest = Math.min(...near.filter((_, i) => i % 4 === 0));
   return faded ? darkest > 200 : darkest < 128;
 };
