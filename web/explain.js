@@ -117,9 +117,10 @@ function draw() {
   context.clearRect(0, 0, layer.width, layer.height);
   blank = !veiling && !lighting;
   if (veiling) context.putImageData(veilUpTo(shown.first), 0, 0);
+  if (!lighting) return;
   context.strokeStyle = lit;
   context.lineWidth = 2.5;
-  if (lighting) strokeSegments(context, shown.segments, shown.count);
+  strokeSegments(context, shown.segments, shown.count);
 }
 for (const zone of zones) {
   for (const type of ["focusin", "focusout", "pointerenter", "pointerleave"]) {
