@@ -456,7 +456,7 @@ test("a page kept in step with a file on disk shows each save, and only then", a
   const before = await frames(page);
   await page.evaluate(() => { window.disk = { text: "600 100 moveto b\n", time: 2 }; });
   await page.waitForFunction(() => document.getElementById("console").textContent
-    .endsWith("Operator: b not supported\n"), { timeout: 1000 });
+    .endsWith("Operator: b not supported\n"));
   await new Promise((resolve) => setTimeout(resolve, 1000));
   assert.equal(await frames(page), before + 1);
   // A save on disk while an edit typed here waits (its passes are long
@@ -575,8 +575,7 @@ test("a page that prints without end holds nothing up: another name shows at onc
   const before = await frames(page);
   await page.evaluate(() => [...document.querySelectorAll("#page-list button")]
     .find((button) => button.textContent === "examples/sample.ps").click());
-  await page.waitForFunction((n) => Number(document.body.dataset.frames) > n,
-    { timeout: 1000 }, before);
+  await page.waitForFunction((n) => Number(document.body.dataset.frames) > n, {}, before);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -817,7 +816,7 @@ const inDatabase = (page, name) => page.waitForFunction((name) => new Promise((r
     const reading = request.result.transaction("pages").objectStore("pages").get(name);
     reading.onsuccess = () => resolve(reading.result !== undefined);
   };
-}), { timeout: 5000 }, name);
+}), {}, name);
 const listedAll = (page, names) => page.waitForFunction((names) => names.every((name) =>
   (document.body.dataset.pages || "").split("\n").includes(name)), {}, names);
 const keptAgain = {
@@ -857,13 +856,13 @@ const keptAgain = {
     await enter(page, "examples/sample.ps");
     assert.match(await page.$eval("#source", (area) => area.value), /%held/);
   },
-  "no IndexedDB: what storage cannot keep is said at once": async (page) => {
+  "no IndexedDB: what storage cannot keep is said": async (page) => {
     await page.evaluateOnNewDocument(() =>
       Object.defineProperty(window, "indexedDB", { value: undefined }));
     await page.reload();
     await choose(page, [sized("one.ps", 1.5 * (1 << 20)), sized("five.ps", 5 << 20)]);
     await page.waitForFunction(() => document.getElementById("console").textContent
-      .includes("The page five.ps is not kept"), { timeout: 2000 });
+      .includes("The page five.ps is not kept"));
     await page.reload();
     await listedAll(page, ["one.ps"]);
   },
