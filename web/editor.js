@@ -152,6 +152,14 @@ export function createEditor(parent, { onEdit, onCaret, describe }) {
       view.dispatch({ selection: { anchor: at }, scrollIntoView: true });
     },
     caret: () => caretOf(view.state),
+    // The places the arrow keys would put the caret at: a line up and
+    // down, a character back and on.
+    nextCarets() {
+      const range = view.state.selection.main;
+      return [view.moveVertically(range, false), view.moveVertically(range, true),
+        view.moveByChar(range, false), view.moveByChar(range, true)]
+        .map((moved) => placeOf(view.state, moved.head));
+    },
     // The text of length bytes at line and column.
     textAt(line, column, length) {
       const { text } = view.state.doc.line(line);

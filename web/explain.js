@@ -21,14 +21,28 @@ let pass = null;         // the last pass's report: tokens, segments, page size
 let shown = null;        // the facts of the token shown
 let moving = false;      // the caret is being put on a token, not moved by the user
 
+// Answers asked for ahead: once a token is shown, the places the next
+// arrow key may lead to are asked about, so that the key's own task finds
+// its answer and the token shows in the key's frame. An answer that
+// arrives meanwhile waits behind the browser's frame after the key (in
+// Chromium, some 16 ms). Only the last token's are kept: a deep stack's
+// answer may be megabytes.
+let ahead = new Map();  // a question (as JSON) to the promise of its answer
+const answerTo = (question) => ahead.get(JSON.stringify(question)) ?? ask(question);
+function askAhead(questions) {
+  ahead = new Map(questions.map((question) => [JSON.stringify(question), answerTo(question)]));
+}
+
 // Asks about a token, and shows the answer where no later question has
 // overtaken it. how: caret, to put the caret on the token; fromStep, where
-// the step control asked.
+// the step control asked; next, the questions to ask ahead once it is
+// shown (asked after the paint, which they would otherwise hold up where
+// the program runs on the page's thread).
 let questions = 0;
 async function show(question, how = {}) {
   if (!pass) return;
   const id = ++questions;
-  const facts = await ask(question);
+  const facts = await answerTo(question);
   if (id !== questions) return;
   shown = facts.token >= 0 ? facts : null;
   stackView.textContent = shown ? shown.stack : "";
@@ -45,6 +59,12 @@ async function show(question, how = {}) {
   draw();
   if (shown) document.body.dataset.token = `${shown.line}:${shown.column}`;
   else delete document.body.dataset.token;
+  const asked = pass;
+  if (how.next) {
+    requestAnimationFrame(() => setTimeout(() => {
+      if (pass === asked && id === questions) askAhead(how.next(shown));
+    }));
+  }
 }
 
 const active = () => zones.some((zone) => zone.matches(":focus-within, :hover"));
@@ -170,15 +190,17 @@ export function explainIn(theEditor) {
   });
   view.addEventListener("pointerleave", () => caretMoved(editor.caret()));
 }
+const caretQuestion = (place) => ({ question: "caret", ...place });
 export function caretMoved(place) {
   if (moving) return;
-  show({ question: "caret", ...place });
+  show(caretQuestion(place), { next: () => editor.nextCarets().map(caretQuestion) });
 }
 
 // A pass's report: its marks go to the editor, and the token at the caret
 // is asked about again.
 export function passReported(report) {
   pass = report;
+  ahead = new Map();
   veil = null;
   veilAsked = false;
   step.max = Math.max(report.tokens - 1, 0);
@@ -189,6 +211,7 @@ export function passReported(report) {
 // No program runs: nothing to explain.
 export function forget() {
   pass = shown = veil = null;
+  ahead = new Map();
   veilAsked = false;
   stackView.textContent = "";
   step.disabled = true;
@@ -214,5 +237,8 @@ picture.addEventListener("click", (event) => {
 });
 // The step control walks the pass: the arrow keys a token at a time, Home
 // and End to its ends.
-step.addEventListener("input", () =>
-  show({ question: "token", token: Number(step.value) }, { caret: true, fromStep: true }));
+const tokenQuestion = (token) => ({ question: "token", token });
+step.addEventListener("input", () => show(tokenQuestion(Number(step.value)), {
+  caret: true, fromStep: true,
+  next: (facts) => (facts ? [facts.token - 1, facts.token + 1].map(tokenQuestion) : []),
+}));

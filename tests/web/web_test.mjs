@@ -319,6 +319,15 @@ const wordAt = (word) => {
   return null;
 };
 const tooltipHas = (text) => document.querySelector(".cm-meaning")?.textContent.includes(text);
+// The token shown after a key in the editor, before any task after the
+// key's own has run: where its answer was asked for ahead, it is there.
+const tokenAfterKey = (key) => new Promise((resolve) => {
+  document.getElementById("source").dispatchEvent(new KeyboardEvent("keydown",
+    { key, bubbles: true, cancelable: true }));
+  let ticks = 20;
+  const tick = () => (--ticks ? queueMicrotask(tick) : resolve(document.body.dataset.token));
+  tick();
+});
 
 // why.ps entered in an engine's page, and the steps taken in it: puppeteer's
 // for Chromium and Firefox, WebDriver's for WebKit. run calls a function in
@@ -391,6 +400,8 @@ describe("why, in each engine", { concurrency: true }, () => {
             assert.equal(await run(() => document.getElementById("stack").textContent), stack, token);
             assert.equal(await run(litAt, lit), Boolean(lit), `${token} lit`);
           }
+          await new Promise((resolve) => setTimeout(resolve, 200));
+          assert.equal(await run(tokenAfterKey, "ArrowDown"), "5:1");
           const box = await run(() => document.getElementById("canvas").getBoundingClientRect().toJSON());
           for (const [x, y, token] of points) {
             await pointer(box.x + x / 612 * box.width, box.y + (1 - y / 792) * box.height, true);
