@@ -80,15 +80,22 @@ document.addEventListener("keydown", (event) => {
   requestAnimationFrame(() =>
     setTimeout(() => window.keyTimes.push(performance.now() - event.timeStamp)));
 }, true);`;
-// Each event's time to the paint after the token it leads to is shown.
+// Each event's time to the paint after the token it leads to is shown:
+// the first token set after the event. One set with no event before it is
+// not timed: WebKit's driver moves the pointer across the editor to click
+// the picture, and the token under the pointer is shown on its way.
 const timeTokens = `window.tokenTimes = [];
-window.eventAt = 0;
+window.eventAt = null;
 for (const type of ["keydown", "pointerdown"]) {
   document.addEventListener(type, (event) => { window.eventAt = event.timeStamp; }, true);
 }
-new MutationObserver(() => requestAnimationFrame(() => setTimeout(() =>
-  window.tokenTimes.push(performance.now() - window.eventAt))))
-  .observe(document.body, { attributeFilter: ["data-token"] });`;
+new MutationObserver(() => {
+  const at = window.eventAt;
+  window.eventAt = null;
+  if (at !== null) {
+    requestAnimationFrame(() => setTimeout(() => window.tokenTimes.push(performance.now() - at)));
+  }
+}).observe(document.body, { attributeFilter: ["data-token"] });`;
 // The middles of the page's first segments, from the origin to X Y.
 const middles = () => readFileSync(path, "latin1").split("\n").slice(0, Number(runs))
   .map((line) => line.split(" ").slice(0, 2).map((n) => Number(n) / 2));
