@@ -28,6 +28,8 @@ let moving = false;      // the caret is being put on a token, not moved by the 
 // Chromium, some 16 ms). Only the last token's are kept: a deep stack's
 // answer may be megabytes.
 let ahead = new Map();  // a question (as JSON) to the promise of its answer
+const caretQuestion = (place) => ({ question: "caret", ...place });
+const tokenQuestion = (token) => ({ question: "token", token });
 const answerTo = (question) => ahead.get(JSON.stringify(question)) ?? ask(question);
 function askAhead(questions) {
   ahead = new Map(questions.map((question) => [JSON.stringify(question), answerTo(question)]));
@@ -59,8 +61,8 @@ async function show(question, how = {}) {
   draw();
   if (shown) document.body.dataset.token = `${shown.line}:${shown.column}`;
   else delete document.body.dataset.token;
-  const asked = pass;
   if (how.next) {
+    const asked = pass;
     requestAnimationFrame(() => setTimeout(() => {
       if (pass === asked && id === questions) askAhead(how.next(shown));
     }));
@@ -159,7 +161,7 @@ const meanings = {
 const ignored = "is accepted, and does nothing here";
 export async function describe(place) {
   if (!pass || !editor) return null;
-  const facts = await ask({ question: "caret", ...place });
+  const facts = await answerTo(caretQuestion(place));
   if (facts.token < 0 || facts.line !== place.line || place.column > facts.column + facts.length) {
     return null;
   }
@@ -185,12 +187,11 @@ export function explainIn(theEditor) {
       // The token under the pointer is the one a caret after its
       // character is in. The caret's or the pointer's, whichever moved
       // last, is shown.
-      if (place) show({ question: "caret", line: place.line, column: place.column + 1 });
+      if (place) show(caretQuestion({ line: place.line, column: place.column + 1 }));
     });
   });
   view.addEventListener("pointerleave", () => caretMoved(editor.caret()));
 }
-const caretQuestion = (place) => ({ question: "caret", ...place });
 export function caretMoved(place) {
   if (moving) return;
   show(caretQuestion(place), { next: () => editor.nextCarets().map(caretQuestion) });
@@ -237,7 +238,6 @@ picture.addEventListener("click", (event) => {
 });
 // The step control walks the pass: the arrow keys a token at a time, Home
 // and End to its ends.
-const tokenQuestion = (token) => ({ question: "token", token });
 step.addEventListener("input", () => show(tokenQuestion(Number(step.value)), {
   caret: true, fromStep: true,
   next: (facts) => (facts ? [facts.token - 1, facts.token + 1].map(tokenQuestion) : []),
