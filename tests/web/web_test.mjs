@@ -319,15 +319,13 @@ const wordAt = (word) => {
   return null;
 };
 const tooltipHas = (text) => document.querySelector(".cm-meaning")?.textContent.includes(text);
-// The token shown after a key in the editor, before any task after the
-// key's own has run: where its answer was asked for ahead, it is there.
-const tokenAfterKey = (key) => new Promise((resolve) => {
-  document.getElementById("source").dispatchEvent(new KeyboardEvent("keydown",
-    { key, bubbles: true, cancelable: true }));
-  let ticks = 20;
-  const tick = () => (--ticks ? queueMicrotask(tick) : resolve(document.body.dataset.token));
-  tick();
-});
+// The token shown 20 microtasks after a key in the editor, before any other
+// task has run: where its answer was asked for ahead, it is there.
+const tokenAfterKey = async (key) => {
+  document.getElementById("source").dispatchEvent(new KeyboardEvent("keydown", { key }));
+  for (let tick = 0; tick < 20; ++tick) await null;
+  return document.body.dataset.token;
+};
 
 // why.ps entered in an engine's page, and the steps taken in it: puppeteer's
 // for Chromium and Firefox, WebDriver's for WebKit. run calls a function in
