@@ -319,8 +319,7 @@ const wordAt = (word) => {
   return null;
 };
 const tooltipHas = (text) => document.querySelector(".cm-meaning")?.textContent.includes(text);
-// The token shown 20 microtasks after a key in the editor, before any other
-// task has run: where its answer was asked for ahead, it is there.
+// The token 20 microtasks after a key in the editor, before any other task.
 const tokenAfterKey = async (key) => {
   document.getElementById("source").dispatchEvent(new KeyboardEvent("keydown", { key }));
   for (let tick = 0; tick < 20; ++tick) await null;
